@@ -1,0 +1,57 @@
+#pragma once
+
+#include "RgbaImage.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace vantorix {
+
+// Any failure to open, decode or convert a picture.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Pictures whose header claims more pixels than this fail instead of exhausting memory.
+inline constexpr long long kMaxPixels = 200'000'000;
+
+// A picture opened from its file header only: format found from the content, pixel size
+// known. Pixels are decoded by the operations below, each time anew. Cheap to copy.
+class Picture {
+public:
+    static Picture open(const std::filesystem::path& file); // throws ImageError
+
+    int width() const;
+    int height() const;
+    bool isJpeg() const;
+    const std::filesystem::path& file() const;
+
+    struct Impl;
+    const Impl& impl() const { return *m_impl; }
+
+private:
+    std::shared_ptr<const Impl> m_impl;
+};
+
+// Scaled to exactly w x h (aspect ratio ignored) with the library's default resampling,
+// then converted to RGBA. A JPEG may be decoded at a reduced scale first, never below w x h.
+RgbaImage scaledRgba(const Picture& picture, int w, int h);
+
+// Converted to RGBA, then shrunk to fit within the box keeping its aspect ratio; never
+// enlarged. A JPEG may be decoded at a reduced scale first, never below the fitted size.
+RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH);
+
+// Fit-to-box for the previews: factor min(wBox / w, hBox / h), each side truncated toward
+// zero, Lanczos-3. May enlarge. A side that truncates to 0 gives an empty picture.
+std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox);
+RgbaImage resize(const Picture& picture, int wBox, int hBox);
+
+// Once per process, before any picture, and once at its end.
+void initImageLibrary(const char* argv0);
+void shutdownImageLibrary();
+
+} // namespace vantorix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Grey.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vantorix {
+
+class Picture;
+
+struct GridSize {
+    int w;
+    int h;
+};
+inline constexpr GridSize kGridFine{51, 50};  // 2500-bit codes, the whole-tree search
+inline constexpr GridSize kGridCoarse{7, 6};  // 36-bit codes, single folder and duplicate groups
+
+// A difference code: bit x * h + y is 1 when pixel (x + 1, y) is darker than pixel (x, y).
+class DiffCode {
+public:
+    void push_back(bool bit);
+    int size() const { return m_bits; }
+    bool operator[](int i) const { return (m_words[std::size_t(i) / 64] >> (unsigned(i) % 64)) & 1u; }
+    const std::vector<std::uint64_t>& words() const { return m_words; }
+    bool operator==(const DiffCode&) const = default;
+
+private:
+    std::vector<std::uint64_t> m_words;
+    int m_bits = 0;
+};
+
+// The difference hash. Never instantiated; the scans reach it as `_dhash`.
+class Dhash {
+public:
+    Dhash() = delete;
+
+    // `img` must be exactly `size`.
+    static DiffCode getCode(const GreyImage& img, GridSize size);
+    // Hamming distance; both codes have the same length.
+    static int compCode(const DiffCode& code1, const DiffCode& code2);
+    // Scale to the grid, RGBA, grey, code. Throws ImageError.
+    static DiffCode codeOf(const Picture& image, GridSize size);
+    static int classfiy_dHash(const Picture& image1, const Picture& image2, GridSize size);
+};
+using _dhash = Dhash;
+
+} // namespace vantorix

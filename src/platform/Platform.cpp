@@ -1,0 +1,148 @@
+#include "Platform.h"
+
+#ifdef _WIN32
+#include <QProcess>
+#endif
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+extern char** environ;
+#endif
+
+namespace vantorix::platform {
+
+QChar pathSeparator() {
+#ifdef _WIN32
+    return QLatin1Char('\\');
+#else
+    return QLatin1Char('/');
+#endif
+}
+
+QString joinText(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + pathSeparator() + name;
+}
+
+std::filesystem::path toPath(const QString& text) {
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    const QByteArray bytes = text.toUtf8();
+    return std::filesystem::path(std::string(bytes.constData(), std::size_t(bytes.size())));
+#endif
+}
+
+QString toText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    const std::string& s = path.native();
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+#endif
+}
+
+double fileTimeStamp(const std::filesystem::path& file) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
+        throw std::system_error(int(GetLastError()), std::system_category(), "file time");
+    ULARGE_INTEGER t;
+    t.LowPart = data.ftCreationTime.dwLowDateTime;
+    t.HighPart = data.ftCreationTime.dwHighDateTime;
+    return double(t.QuadPart) / 1e7 - 11644473600.0;
+#else
+#ifdef STATX_BTIME
+    struct statx sx;
+    if (statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) == 0) {
+        if (sx.stx_mask & STATX_BTIME)
+            return double(sx.stx_btime.tv_sec) + sx.stx_btime.tv_nsec / 1e9;
+        return double(sx.stx_ctime.tv_sec) + sx.stx_ctime.tv_nsec / 1e9;
+    }
+    if (errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category(), "file time");
+#endif
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0)
+        throw std::system_error(errno, std::generic_category(), "file time");
+    return double(st.st_ctim.tv_sec) + st.st_ctim.tv_nsec / 1e9;
+#endif
+}
+
+QString localTimeText(double secondsSinceEpoch) {
+    if (!std::isfinite(secondsSinceEpoch))
+        throw std::runtime_error("time stamp out of range");
+    const std::time_t t = std::time_t(std::floor(secondsSinceEpoch));
+    std::tm tm{};
+#ifdef _WIN32
+    if (localtime_s(&tm, &t) != 0)
+        throw std::runtime_error("time stamp out of range");
+#else
+    if (!localtime_r(&t, &tm))
+        throw std::runtime_error("time stamp out of range");
+#endif
+    char buf[64];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return QString::fromLatin1(buf, qsizetype(n));
+}
+
+#ifndef _WIN32
+namespace {
+// Starts a program with raw byte arguments (a path need not be valid text) and does not
+// wait for it; a detached thread reaps it so no zombie is left.
+bool spawnDetached(const char* program, const std::string& argument) {
+    std::string prog = program;
+    std::string arg = argument;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+} // namespace
+#endif
+
+void openDocument(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        throw std::runtime_error("no such file: " + file.string());
+#ifdef _WIN32
+    const auto r = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (r <= 32)
+        throw std::runtime_error("the shell refused to open the file");
+#else
+    // The path goes to xdg-open as one argument; no shell sees it.
+    if (!spawnDetached("xdg-open", file.native()))
+        throw std::runtime_error("xdg-open could not be started");
+#endif
+}
+
+void showFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    QProcess::startDetached(QStringLiteral("explorer"), {QString::fromStdWString(folder.native())});
+#else
+    spawnDetached("xdg-open", folder.native());
+#endif
+}
+
+} // namespace vantorix::platform

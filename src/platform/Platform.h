@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+// Everything that differs between Windows and other systems lives here.
+namespace vantorix::platform {
+
+// The separator the walk puts between a folder text and a name.
+QChar pathSeparator();
+
+// Folder-text join: one separator, none when `folder` already ends in '/' or '\'.
+QString joinText(const QString& folder, const QString& name);
+
+// A path the user typed to the path the system opens, and a system path to display text.
+// Display text of a name that is not valid text is lossy; keep the path for opening.
+std::filesystem::path toPath(const QString& text);
+QString toText(const std::filesystem::path& path);
+
+// Birth time where the file system keeps one, else the status-change time (Windows: the
+// creation time), in seconds since the epoch. Throws std::system_error.
+double fileTimeStamp(const std::filesystem::path& file);
+
+// "%Y-%m-%d %H:%M:%S" in local time, the fraction of a second dropped.
+QString localTimeText(double secondsSinceEpoch);
+
+// Ask the desktop to open a document with its registered application; throws
+// std::runtime_error when the request cannot be handed over. Does not wait.
+void openDocument(const std::filesystem::path& file);
+// Show a folder in the file manager, the folder passed as one argument, no shell.
+void showFolder(const std::filesystem::path& folder);
+
+} // namespace vantorix::platform

@@ -1,0 +1,7 @@
+#include "Sieve.h"
+
+namespace vantorix {
+
+void sieve(AppState&) {}
+
+} // namespace vantorix

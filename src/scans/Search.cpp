@@ -1,0 +1,134 @@
+#include "Search.h"
+
+#include "Candidates.h"
+#include "ResultRows.h"
+#include "ScanLoop.h"
+#include "SearchScan.h"
+#include "common/Text.h"
+#include "image/Picture.h"
+#include "measures/Dhash.h"
+#include "platform/Platform.h"
+#include "results/Sieve.h"
+
+#include <chrono>
+
+namespace vantorix {
+
+namespace {
+
+double wallClock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix) {
+    OrderedPipeline<Scored> pipeline(std::move(source), std::move(scorer), state.window);
+    scanLoop<Scored>(
+        state, pipeline, progressPrefix,
+        [&state](const Candidate& c, const Scored& r) {
+            // The threshold is read afresh at every comparison: moving the slider mid-scan counts.
+            const long long threshold = wholeNumberOrThrow(state.values.var3);
+            if (r.score >= double(threshold))
+                treePrint(state.tree, roundHalfEven(r.score, 2), RowSource{c.folderText, c.name, c.path, r.width, r.height},
+                          QString());
+        },
+        [&state](const Candidate& c) { state.ERRORlist.append(c.pathText); });
+}
+
+namespace {
+
+void searchByCode(AppState& state, GridSize grid, bool singleFolder) {
+    const QString folder = state.values.var2;
+    const Picture sought = Picture::open(platform::toPath(state.values.var1));
+    const DiffCode soughtCode = Dhash::codeOf(sought, grid);
+    CandidateSource source = singleFolder ? listSource(listSingleFolder(folder)) : treeWalkSource(folder);
+    runSearch(
+        state, std::move(source),
+        [soughtCode, grid, singleFolder](const Candidate& c) {
+            const Picture p = Picture::open(c.path);
+            const int d = Dhash::compCode(soughtCode, Dhash::codeOf(p, grid));
+            const double score = singleFolder ? 100 - 2.38 * d : (100.0 / (50.0 * 50.0)) * (2500 - d);
+            return Scored{p.width(), p.height(), score};
+        },
+        singleFolder ? kProgressSingle : kProgressWalk);
+}
+
+} // namespace
+
+void startSearch01(AppState& state) {
+    searchByCode(state, kGridCoarse, true);
+}
+
+void startSearch0(AppState& state) {
+    searchByCode(state, kGridFine, false);
+}
+
+void showPic1(AppState& state) {
+    const Picture p = Picture::open(platform::toPath(state.values.var1));
+    state.window.showPreview(Preview::Upper, resize(p, 250, 165));
+}
+
+void showPic2(AppState& state, const std::filesystem::path& path) {
+    const Picture p = Picture::open(path);
+    state.window.showPreview(Preview::Lower, resize(p, 250, 165));
+}
+
+QString elapsedText(double seconds) {
+    return QStringLiteral("耗时") + numberText(roundHalfEven(seconds, 3)) + QStringLiteral("秒");
+}
+
+void start(AppState& state) {
+    BoundValues& v = state.values;
+    Window& w = state.window;
+    if (v.var1.isEmpty() || v.var2.isEmpty()) {
+        w.messageBox(kTitleOops, QStringLiteral("用此功能，【图片】以及【文件夹】的路径请完整填写"));
+        w.selectTab(0);
+        return;
+    }
+    try {
+        Picture::open(platform::toPath(v.var1));
+    } catch (...) {
+        w.messageBox(kTitleOops, QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！"));
+        return;
+    }
+    // A threshold that is not a whole number would fail every candidate; refuse it up front.
+    if (!readWholeNumber(v.var3)) {
+        w.messageBox(kTitleOops, QStringLiteral("【相似程度】请填写整数（0到100）"));
+        return;
+    }
+    w.setStatusText(QStringLiteral("正在处理……"));
+    delButton(state.tree);
+    state.ERRORlist.clear();
+    showPic1(state);
+
+    const double started = wallClock();
+    switch (v.numberChosen) {
+    case 0:
+        if (v.var5)
+            startSearch01(state);
+        else
+            startSearch0(state);
+        break;
+    case 1:
+        startSearch1(state);
+        break;
+    case 2:
+        startSearch2(state);
+        break;
+    case 3:
+        startSearch3(state);
+        break;
+    default:
+        break;
+    }
+    w.setStatusText(elapsedText(wallClock() - started));
+
+    if (v.var4_1)
+        sieve(state);
+    if (!state.ERRORlist.isEmpty())
+        w.messageBox(QStringLiteral("有些后缀名与实际格式不符的无法处理的图片"), state.ERRORlist.join(QLatin1Char('\n')));
+}
+
+} // namespace vantorix
