@@ -45,7 +45,8 @@ private:
 TickSlider::TickSlider(const QString& label, int minimum, int maximum, int tickInterval, int length, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 0, 2, 0);
+    // Room for the first and last tick values, which stand centred under the slider ends.
+    layout->setContentsMargins(2, 0, 14, 0);
     layout->setSpacing(0);
     layout->addWidget(new QLabel(label, this));
     m_slider = new QSlider(Qt::Horizontal, this);

@@ -49,13 +49,21 @@ void searchByCode(AppState& state, GridSize grid, bool singleFolder) {
         [soughtCode, grid, singleFolder](const Candidate& c) {
             const Picture p = Picture::open(c.path);
             const int d = Dhash::compCode(soughtCode, Dhash::codeOf(p, grid));
-            const double score = singleFolder ? 100 - 2.38 * d : (100.0 / (50.0 * 50.0)) * (2500 - d);
+            const double score = singleFolder ? scoreCoarse(d) : scoreFine(d);
             return Scored{p.width(), p.height(), score};
         },
         singleFolder ? kProgressSingle : kProgressWalk);
 }
 
 } // namespace
+
+double scoreFine(int d) {
+    return (100.0 / (50.0 * 50.0)) * (2500 - d);
+}
+
+double scoreCoarse(int d) {
+    return 100 - 2.38 * d;
+}
 
 void startSearch01(AppState& state) {
     searchByCode(state, kGridCoarse, true);

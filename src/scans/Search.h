@@ -15,6 +15,10 @@ void startSearch1(AppState& state);  // histogram
 void startSearch2(AppState& state);  // dominant colour
 void startSearch3(AppState& state);  // file names
 
+// Scores of the two difference-code searches for a distance d.
+double scoreFine(int d);   // 51 x 50: (100 / 50^2) x (2500 - d)
+double scoreCoarse(int d); // 7 x 6: 100 - 2.38 x d
+
 // The sought picture in the upper preview; `path` in the lower one. Throw on failure,
 // leaving the preview as it was.
 void showPic1(AppState& state);
