@@ -1,10 +1,15 @@
-// The only file that speaks to the image library.
+// The only file that speaks to the image libraries.
 #include "Picture.h"
 
+#include "Resample.h"
+
+#include <turbojpeg.h>
 #include <vips/vips8>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -26,21 +31,105 @@ std::string libraryName(const std::filesystem::path& file) {
 #endif
 }
 
-Kind sniff(const std::filesystem::path& file) {
+// Reads at most `limit` bytes (all of the file when limit is 0).
+std::string readFile(const std::filesystem::path& file, std::size_t limit = 0) {
     std::ifstream in(file, std::ios::binary);
-    unsigned char magic[8] = {};
-    in.read(reinterpret_cast<char*>(magic), sizeof magic);
-    const auto got = in.gcount();
-    if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
+    if (!in)
+        throw ImageError("cannot open " + libraryName(file));
+    std::string bytes;
+    if (limit == 0) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        bytes.resize(limit);
+        in.read(bytes.data(), std::streamsize(limit));
+        bytes.resize(std::size_t(in.gcount()));
+    }
+    if (in.bad())
+        throw ImageError("cannot read " + libraryName(file));
+    return bytes;
+}
+
+Kind sniff(const std::string& head) {
+    const auto* m = reinterpret_cast<const unsigned char*>(head.data());
+    if (head.size() >= 3 && m[0] == 0xFF && m[1] == 0xD8 && m[2] == 0xFF)
         return Kind::Jpeg;
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (got == 8 && std::equal(magic, magic + 8, png))
+    if (head.size() >= 8 && std::equal(m, m + 8, png))
         return Kind::Png;
     return Kind::Other;
 }
 
-vips::VOption* loadOptions() {
-    return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+std::uint32_t crc32(const unsigned char* data, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t bigEndian(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The PNG header chunk, checked as a decoder would check it.
+std::pair<int, int> pngSize(const std::string& head) {
+    if (head.size() < 33)
+        throw ImageError("truncated PNG header");
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data()) + 8;
+    if (bigEndian(p) != 13 || std::memcmp(p + 4, "IHDR", 4) != 0)
+        throw ImageError("PNG without IHDR");
+    if (crc32(p + 4, 17) != bigEndian(p + 21))
+        throw ImageError("PNG header checksum mismatch");
+    const std::uint32_t w = bigEndian(p + 8), h = bigEndian(p + 12);
+    const int depth = p[16], colour = p[17];
+    const bool validDepth = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                            (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                            ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || !validDepth || p[18] != 0 || p[19] != 0 || p[20] > 1)
+        throw ImageError("invalid PNG header");
+    return {int(w), int(h)};
+}
+
+// One TurboJPEG decompressor per thread.
+class TurboHandle {
+public:
+    TurboHandle() : m_handle(tjInitDecompress()) {
+        if (!m_handle)
+            throw ImageError("TurboJPEG failed to start");
+    }
+    ~TurboHandle() { tjDestroy(m_handle); }
+    TurboHandle(const TurboHandle&) = delete;
+    TurboHandle& operator=(const TurboHandle&) = delete;
+    tjhandle get() const { return m_handle; }
+
+private:
+    tjhandle m_handle;
+};
+
+tjhandle turbo() {
+    thread_local TurboHandle handle;
+    return handle.get();
+}
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    int colourspace = 0;
+};
+
+bool readJpegHeader(const std::string& bytes, JpegHeader& header) {
+    int subsampling = 0;
+    return tjDecompressHeader3(turbo(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                               &header.width, &header.height, &subsampling, &header.colourspace) == 0;
 }
 
 // The largest DCT scale-down (1/2, 1/4, 1/8) that keeps both sides at least `minW` x `minH`.
@@ -61,88 +150,9 @@ std::string describe(const VError& e) {
     return what;
 }
 
-} // namespace
-
-struct Picture::Impl {
-    std::filesystem::path file;
-    std::string name;
-    Kind kind = Kind::Other;
-    int width = 0;
-    int height = 0;
-    // Pictures in formats other than JPEG and PNG are read whole and decoded from memory,
-    // which also keeps option-like text in a file name from reaching the library.
-    std::shared_ptr<const std::string> bytes;
-
-    VImage decode(int shrink) const {
-        if (static_cast<long long>(width) * height > kMaxPixels)
-            throw ImageError("picture too large: " + std::to_string(width) + "x" + std::to_string(height));
-        vips_error_clear();
-        switch (kind) {
-        case Kind::Jpeg:
-            return VImage::jpegload(name.c_str(), loadOptions()->set("shrink", shrink));
-        case Kind::Png:
-            return VImage::pngload(name.c_str(), loadOptions());
-        case Kind::Other:
-            return VImage::new_from_buffer(bytes->data(), bytes->size(), "", loadOptions());
-        }
-        throw ImageError("unknown picture kind");
-    }
-};
-
-Picture Picture::open(const std::filesystem::path& file) {
-    auto impl = std::make_shared<Impl>();
-    impl->file = file;
-    impl->name = libraryName(file);
-    vips_error_clear();
-    try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec))
-            throw ImageError("not a file: " + impl->name);
-        impl->kind = sniff(file);
-        VImage header;
-        switch (impl->kind) {
-        case Kind::Jpeg:
-            header = VImage::jpegload(impl->name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-            break;
-        case Kind::Png:
-            header = VImage::pngload(impl->name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-            break;
-        case Kind::Other: {
-            std::ifstream in(file, std::ios::binary);
-            auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (!in.good() && !in.eof())
-                throw ImageError("cannot read " + impl->name);
-            impl->bytes = bytes;
-            header = VImage::new_from_buffer(bytes->data(), bytes->size(), "",
-                                             VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-            break;
-        }
-        }
-        impl->width = header.width();
-        impl->height = header.height();
-    } catch (const VError& e) {
-        vips_error_clear();
-        throw ImageError(describe(e));
-    }
-    Picture p;
-    p.m_impl = std::move(impl);
-    return p;
+vips::VOption* loadOptions() {
+    return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
 }
-
-int Picture::width() const {
-    return m_impl->width;
-}
-int Picture::height() const {
-    return m_impl->height;
-}
-bool Picture::isJpeg() const {
-    return m_impl->kind == Kind::Jpeg;
-}
-const std::filesystem::path& Picture::file() const {
-    return m_impl->file;
-}
-
-namespace {
 
 // The library's standard conversions to 8-bit RGBA: grey, CMYK, 16-bit and palette
 // pictures all arrive as sRGB; a missing alpha is opaque.
@@ -150,8 +160,9 @@ VImage toRgba8(VImage im) {
     const bool plainRgb = im.interpretation() == VIPS_INTERPRETATION_sRGB && im.format() == VIPS_FORMAT_UCHAR &&
                           (im.bands() == 3 || im.bands() == 4);
     if (!plainRgb) {
-        if (im.interpretation() == VIPS_INTERPRETATION_MULTIBAND || im.interpretation() == VIPS_INTERPRETATION_FOURIER ||
-            im.interpretation() == VIPS_INTERPRETATION_HISTOGRAM || im.interpretation() == VIPS_INTERPRETATION_MATRIX)
+        const auto interpretation = im.interpretation();
+        if (interpretation == VIPS_INTERPRETATION_MULTIBAND || interpretation == VIPS_INTERPRETATION_FOURIER ||
+            interpretation == VIPS_INTERPRETATION_HISTOGRAM || interpretation == VIPS_INTERPRETATION_MATRIX)
             im = im.copy(VImage::option()->set("interpretation", im.bands() >= 3 ? VIPS_INTERPRETATION_sRGB
                                                                                     : VIPS_INTERPRETATION_B_W));
         im = im.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -193,18 +204,8 @@ RgbaImage toMemory(const VImage& im) {
     return out;
 }
 
-VImage resizeExact(const VImage& im, int w, int h, bool lanczos) {
-    auto* options = VImage::option()->set("vscale", double(h) / im.height());
-    if (lanczos)
-        options->set("kernel", VIPS_KERNEL_LANCZOS3);
-    VImage out = im.resize(double(w) / im.width(), options);
-    if (out.width() != w || out.height() != h)
-        throw ImageError("resampling missed its size");
-    return out;
-}
-
 template <typename F>
-RgbaImage guarded(F&& f) {
+auto guarded(F&& f) {
     try {
         return f();
     } catch (const VError& e) {
@@ -213,39 +214,147 @@ RgbaImage guarded(F&& f) {
     }
 }
 
+} // namespace
+
+struct Picture::Impl {
+    std::filesystem::path file;
+    std::string name;
+    Kind kind = Kind::Other;
+    int width = 0;
+    int height = 0;
+    int jpegColourspace = -1;
+    // Pictures in formats other than JPEG and PNG are read whole and decoded from memory,
+    // which also keeps option-like text in a file name from reaching the library.
+    std::shared_ptr<const std::string> bytes;
+
+    void checkPixels() const {
+        if (static_cast<long long>(width) * height > kMaxPixels)
+            throw ImageError("picture too large: " + std::to_string(width) + "x" + std::to_string(height));
+    }
+
+    // Decoded by libvips, a JPEG shrunk by `shrink` on load.
+    VImage load(int shrink) const {
+        checkPixels();
+        vips_error_clear();
+        switch (kind) {
+        case Kind::Jpeg:
+            return VImage::jpegload(name.c_str(), loadOptions()->set("shrink", shrink));
+        case Kind::Png:
+            return VImage::pngload(name.c_str(), loadOptions());
+        case Kind::Other:
+            return VImage::new_from_buffer(bytes->data(), bytes->size(), "", loadOptions());
+        }
+        throw ImageError("unknown picture kind");
+    }
+
+    // 8-bit RGBA, a JPEG decoded at the smallest DCT scale that keeps minW x minH.
+    RgbaImage decode(int minW, int minH) const {
+        checkPixels();
+        const int shrink = kind == Kind::Jpeg ? jpegShrink(width, height, minW, minH) : 1;
+        if (kind == Kind::Jpeg && jpegColourspace != TJCS_CMYK && jpegColourspace != TJCS_YCCK)
+            return decodeJpeg(shrink);
+        return guarded([&] { return toMemory(toRgba8(load(shrink))); });
+    }
+
+    RgbaImage decodeJpeg(int shrink) const {
+        const std::string data = readFile(file);
+        JpegHeader header;
+        if (!readJpegHeader(data, header))
+            throw ImageError(tjGetErrorStr2(turbo()));
+        const tjscalingfactor factor{1, shrink};
+        RgbaImage out;
+        out.width = TJSCALED(header.width, factor);
+        out.height = TJSCALED(header.height, factor);
+        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+        if (tjDecompress2(turbo(), reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.pixels.data(),
+                          out.width, 0, out.height, TJPF_RGBA, 0) != 0) {
+            // Warnings (stray bytes, odd markers) still give a whole picture; a file that ends
+            // early does not.
+            const std::string why = tjGetErrorStr2(turbo());
+            if (tjGetErrorCode(turbo()) != TJERR_WARNING || why.find("Premature end") != std::string::npos)
+                throw ImageError(why);
+        }
+        return out;
+    }
+};
+
+Picture Picture::open(const std::filesystem::path& file) {
+    auto impl = std::make_shared<Impl>();
+    impl->file = file;
+    impl->name = libraryName(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw ImageError("not a file: " + impl->name);
+    // Headers, EXIF included, nearly always fit here; a longer one is read whole.
+    constexpr std::size_t kHeadBytes = 64 * 1024;
+    std::string head = readFile(file, kHeadBytes);
+    impl->kind = sniff(head);
+    switch (impl->kind) {
+    case Kind::Jpeg: {
+        JpegHeader header;
+        if (!readJpegHeader(head, header) && (head.size() < kHeadBytes || !readJpegHeader(readFile(file), header)))
+            throw ImageError(std::string("not a readable JPEG: ") + tjGetErrorStr2(turbo()));
+        impl->width = header.width;
+        impl->height = header.height;
+        impl->jpegColourspace = header.colourspace;
+        break;
+    }
+    case Kind::Png:
+        std::tie(impl->width, impl->height) = pngSize(head);
+        break;
+    case Kind::Other:
+        guarded([&] {
+            vips_error_clear();
+            auto bytes = std::make_shared<std::string>(head.size() < kHeadBytes ? std::move(head) : readFile(file));
+            impl->bytes = bytes;
+            const VImage header = VImage::new_from_buffer(bytes->data(), bytes->size(), "",
+                                                          VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+            impl->width = header.width();
+            impl->height = header.height();
+            return 0;
+        });
+        break;
+    }
+    Picture p;
+    p.m_impl = std::move(impl);
+    return p;
+}
+
+int Picture::width() const {
+    return m_impl->width;
+}
+int Picture::height() const {
+    return m_impl->height;
+}
+bool Picture::isJpeg() const {
+    return m_impl->kind == Kind::Jpeg;
+}
+const std::filesystem::path& Picture::file() const {
+    return m_impl->file;
+}
+
+namespace {
 void checkSize(int w, int h) {
     if (w < 1 || h < 1)
         throw ImageError("picture size must be positive");
 }
-
 } // namespace
 
 RgbaImage scaledRgba(const Picture& picture, int w, int h) {
     checkSize(w, h);
-    return guarded([&] {
-        const auto& p = picture.impl();
-        const int shrink = p.kind == Kind::Jpeg ? jpegShrink(p.width, p.height, w, h) : 1;
-        VImage im = p.decode(shrink);
-        return toMemory(toRgba8(resizeExact(im, w, h, false)));
-    });
+    return resampleExact(picture.impl().decode(w, h), w, h);
 }
 
 RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
     checkSize(boxW, boxH);
-    return guarded([&] {
-        const auto& p = picture.impl();
-        int w = p.width, h = p.height;
-        if (w > boxW || h > boxH) {
-            const double factor = std::min(double(boxW) / w, double(boxH) / h);
-            w = std::max(1, int(std::lround(w * factor)));
-            h = std::max(1, int(std::lround(h * factor)));
-        }
-        const int shrink = p.kind == Kind::Jpeg ? jpegShrink(p.width, p.height, w, h) : 1;
-        VImage im = toRgba8(p.decode(shrink));
-        if (im.width() != w || im.height() != h)
-            im = resizeExact(im, w, h, false);
-        return toMemory(im);
-    });
+    const auto& p = picture.impl();
+    int w = p.width, h = p.height;
+    if (w > boxW || h > boxH) {
+        const double factor = std::min(double(boxW) / w, double(boxH) / h);
+        w = std::clamp(int(std::lround(w * factor)), 1, boxW);
+        h = std::clamp(int(std::lround(h * factor)), 1, boxH);
+    }
+    return resampleExact(p.decode(w, h), w, h);
 }
 
 std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox) {
@@ -256,13 +365,18 @@ std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox) {
 }
 
 RgbaImage resize(const Picture& picture, int wBox, int hBox) {
+    const auto& p = picture.impl();
+    const auto [nw, nh] = fitToBoxSize(p.width, p.height, wBox, hBox);
+    if (nw < 1 || nh < 1)
+        return RgbaImage{};
     return guarded([&] {
-        const auto& p = picture.impl();
-        const auto [nw, nh] = fitToBoxSize(p.width, p.height, wBox, hBox);
-        if (nw < 1 || nh < 1)
-            return RgbaImage{};
-        const int shrink = p.kind == Kind::Jpeg ? jpegShrink(p.width, p.height, nw, nh) : 1;
-        return toMemory(toRgba8(resizeExact(p.decode(shrink), nw, nh, true)));
+        VImage im = p.load(p.kind == Kind::Jpeg ? jpegShrink(p.width, p.height, nw, nh) : 1);
+        VImage out = im.resize(double(nw) / im.width(), VImage::option()
+                                                            ->set("vscale", double(nh) / im.height())
+                                                            ->set("kernel", VIPS_KERNEL_LANCZOS3));
+        if (out.width() != nw || out.height() != nh)
+            throw ImageError("resampling missed its size");
+        return toMemory(toRgba8(out));
     });
 }
 
