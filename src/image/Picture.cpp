@@ -366,7 +366,8 @@ std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox) {
 
 RgbaImage resize(const Picture& picture, int wBox, int hBox) {
     const auto& p = picture.impl();
-    const auto [nw, nh] = fitToBoxSize(p.width, p.height, wBox, hBox);
+    const auto fitted = fitToBoxSize(p.width, p.height, wBox, hBox);
+    const int nw = fitted.first, nh = fitted.second;
     if (nw < 1 || nh < 1)
         return RgbaImage{};
     return guarded([&] {

@@ -2,12 +2,20 @@
 
 #include "common/AppState.h"
 
+#include <filesystem>
+
 namespace vantorix {
 
 // The table's mouse handlers; each writes its diagnostic line, then works on the selected
-// rows in table order.
+// rows in table order. A failure ends the handler at that row.
 void treeviewClick(AppState& state);  // left release: preview
 void treeviewClick1(AppState& state); // left double click: open the file
 void treeviewClick2(AppState& state); // right press: open the folder
+
+// The file a row names: the path the scan found when the row has it (so names that are
+// not valid text still open), else column b, the platform's separator, then c and d.
+std::filesystem::path rowFile(const ResultRow& row);
+// The folder that holds the row's file.
+std::filesystem::path rowFolder(const ResultRow& row);
 
 } // namespace vantorix

@@ -1,8 +1,143 @@
 #include "Saving.h"
 
+#include "RowActions.h"
+#include "common/Diagnostics.h"
+#include "platform/Platform.h"
+#include "scans/Search.h"
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace vantorix {
 
-void saveP(AppState&) {}
-void mycopyfile(const std::filesystem::path&, const std::filesystem::path&) {}
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kSavedTitle = QStringLiteral("成功");
+const QString kSavedMessage = QStringLiteral("图片已成功加前缀fand_保存");
+
+// A row's file name split into stem and extension as the system spells them, so that a
+// name which is not valid text is copied under its own bytes.
+std::pair<fs::path, fs::path> nameParts(const ResultRow& row) {
+    const fs::path ext = platform::toPath(row.extension());
+    if (!row.file.empty()) {
+        const fs::path::string_type name = row.file.filename().native();
+        const fs::path::string_type& e = ext.native();
+        if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
+            return {fs::path(name.substr(0, name.size() - e.size())), ext};
+        return {fs::path(name), fs::path()};
+    }
+    return {platform::toPath(row.stem()), ext};
+}
+
+fs::path savedName(const std::pair<fs::path, fs::path>& parts, int copyNumber) {
+    fs::path name = "fand_";
+    name += parts.first;
+    if (copyNumber > 1)
+        name += " (" + std::to_string(copyNumber) + ")";
+    name += parts.second;
+    return name;
+}
+
+// The files one save has written. Two rows must not land on the same file, also where the
+// file system ignores letter case or the search folder text changed between rows to
+// another name of the same folder, so "the same file" is decided by the file system.
+class WrittenFiles {
+public:
+    bool contains(const fs::path& file) const {
+        std::error_code ec;
+        if (!fs::exists(file, ec))
+            return false;
+        const auto range = m_byName.equal_range(key(file));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (fs::equivalent(file, it->second, ec))
+                return true;
+        }
+        return false;
+    }
+    void add(const fs::path& file) { m_byName.emplace(key(file), file); }
+
+private:
+    static QString key(const fs::path& file) { return platform::toText(file.filename()).toCaseFolded(); }
+    std::multimap<QString, fs::path> m_byName;
+};
+
+void copyContents(const fs::path& source, const fs::path& destination) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + platform::toText(source).toStdString());
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+    std::vector<char> buffer(std::size_t(1) << 18);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0 && !out.write(buffer.data(), got))
+            throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read " + platform::toText(source).toStdString());
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+}
+
+} // namespace
+
+bool copyIfPresent(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+        diag(platform::toText(source) + QStringLiteral(" not exist!"));
+        return false;
+    }
+    const fs::path folder = destination.parent_path();
+    if (!folder.empty())
+        fs::create_directories(folder); // throws where a file stands in the way
+    copyContents(source, destination);
+    diag(QStringLiteral("copy ") + platform::toText(source) + QStringLiteral(" -> ") +
+         platform::toText(destination));
+    return true;
+}
+
+void mycopyfile(const fs::path& source, const fs::path& destination) {
+    copyIfPresent(source, destination);
+}
+
+void saveP(AppState& state) {
+    Window& w = state.window;
+    if (state.values.var2.isEmpty()) {
+        w.messageBox(kTitleOops, QStringLiteral("用此功能，【文件夹】的路径请完整填写"));
+        w.selectTab(0);
+        return;
+    }
+    // The rows as they stand now: each copy waits for its box to be closed.
+    std::vector<ResultRow> rows;
+    rows.reserve(std::size_t(state.tree.size()));
+    for (int i = 0; i < state.tree.size(); ++i)
+        rows.push_back(state.tree.row(i));
+
+    WrittenFiles written;
+    for (const ResultRow& row : rows) {
+        const fs::path source = rowFile(row);
+        // The search folder is read anew for every row.
+        const fs::path folder = platform::toPath(state.values.var2) / "saveP";
+        const auto parts = nameParts(row);
+        fs::path destination = folder / savedName(parts, 1);
+        for (int n = 2; written.contains(destination); ++n)
+            destination = folder / savedName(parts, n);
+
+        if (copyIfPresent(source, destination)) {
+            written.add(destination);
+            w.messageBox(kSavedTitle, kSavedMessage);
+        } else {
+            w.messageBox(kTitleOops, QStringLiteral("文件不存在，未能保存：") + platform::toText(source));
+        }
+    }
+}
 
 } // namespace vantorix

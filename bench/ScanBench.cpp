@@ -1,0 +1,263 @@
+// Times every scan through the very commands the window runs (no window: a recording
+// stand-in), and, in the same run, the decode limit of this machine: every JPEG decoded with
+// TurboJPEG at the scale the measure needs and every PNG decoded, on two threads, nothing else.
+//
+//   scan_bench CORPUS_FOLDER [SOUGHT_PICTURE]
+#include "common/AppState.h"
+#include "image/Picture.h"
+#include "platform/Platform.h"
+#include "scans/Candidates.h"
+#include "scans/Enumeration.h"
+#include "scans/Search.h"
+#include "scans/SpecialScans.h"
+#include "scans/WorkerPool.h"
+
+#include <QCoreApplication>
+
+#include <turbojpeg.h>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vantorix;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Peak resident memory since the last reset, in MB.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peakMemoryMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+class BenchWindow : public Window {
+public:
+    void setStatusText(const QString&) override {}
+    void setProgressText(const QString&) override {}
+    void selectTab(int) override {}
+    void messageBox(const QString&, const QString&) override {}
+    void processEvents() override {
+        const auto now = Clock::now();
+        if (m_started)
+            m_longestGap = std::max(m_longestGap, seconds(m_last, now));
+        m_last = now;
+        m_started = true;
+    }
+    bool closing() const override { return false; }
+    void showPreview(Preview, const RgbaImage&) override {}
+    void openDocument(const fs::path&) override {}
+    void showFolder(const fs::path&) override {}
+
+    void begin() {
+        m_started = false;
+        m_longestGap = 0;
+    }
+    double longestGapMs() const { return m_longestGap * 1000; }
+
+private:
+    bool m_started = false;
+    Clock::time_point m_last;
+    double m_longestGap = 0;
+};
+
+struct Corpus {
+    std::vector<fs::path> files;
+    int jpegs = 0;
+};
+
+Corpus candidates(const QString& root) {
+    Corpus c;
+    TreeWalk walk(root);
+    while (auto cand = walk.next()) {
+        c.files.push_back(cand->path);
+        std::ifstream in(cand->path, std::ios::binary);
+        unsigned char m[2] = {};
+        in.read(reinterpret_cast<char*>(m), 2);
+        c.jpegs += m[0] == 0xFF && m[1] == 0xD8;
+    }
+    return c;
+}
+
+int shrinkFor(int w, int h, int minW, int minH) {
+    for (int s : {8, 4, 2})
+        if ((w + s - 1) / s >= minW && (h + s - 1) / s >= minH)
+            return s;
+    return 1;
+}
+
+// What each measure needs: an exact size, or a box the picture shrinks into.
+struct Need {
+    int w, h;
+    bool box;
+};
+
+// Decodes every file as the measure needs it, on `threads` threads, doing nothing else.
+double decodeLimit(const std::vector<fs::path>& files, Need need, int threads) {
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        tjhandle tj = tjInitDecompress();
+        for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+            std::ifstream in(files[i], std::ios::binary);
+            const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+            int w = 0, h = 0, sub = 0, cs = 0;
+            if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+                tjDecompressHeader3(tj, bytes, data.size(), &w, &h, &sub, &cs) == 0) {
+                int tw = need.w, th = need.h;
+                if (need.box && (w > need.w || h > need.h)) {
+                    const double f = std::min(double(need.w) / w, double(need.h) / h);
+                    tw = std::max(1, int(std::lround(w * f)));
+                    th = std::max(1, int(std::lround(h * f)));
+                } else if (need.box) {
+                    tw = w;
+                    th = h;
+                }
+                const int s = shrinkFor(w, h, tw, th);
+                const tjscalingfactor sf{1, s};
+                std::vector<unsigned char> out(std::size_t(TJSCALED(w, sf)) * std::size_t(TJSCALED(h, sf)) * 4);
+                tjDecompress2(tj, bytes, data.size(), out.data(), TJSCALED(w, sf), 0, TJSCALED(h, sf), TJPF_RGBA, 0);
+            } else {
+                try {
+                    vips::VImage im = vips::VImage::new_from_buffer(data.data(), data.size(), "",
+                                                                    vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+                    std::size_t size = 0;
+                    g_free(im.write_to_memory(&size));
+                } catch (const vips::VError&) {
+                }
+            }
+        }
+        tjDestroy(tj);
+    };
+    const auto t0 = Clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
+    return double(files.size()) / seconds(t0, Clock::now());
+}
+
+struct Row {
+    const char* name;
+    double perSecond;
+    double limit; // 0: no decode limit applies
+    double goal;  // ratio to the limit, or pictures per second when there is no limit
+    double peakMb;
+    double gapMs;
+    int rows;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    initImageLibrary(argv[0]);
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER [SOUGHT_PICTURE]\n", argv[0]);
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    const Corpus corpus = candidates(root);
+    if (corpus.files.empty()) {
+        std::fprintf(stderr, "no candidates under %s\n", argv[1]);
+        return 1;
+    }
+    const fs::path sought = argc > 2 ? fs::path(argv[2]) : corpus.files.front();
+    const int threads = WorkerPool::instance().threadCount();
+    std::printf("corpus: %zu candidates (%d JPEG), sought picture %s, %d worker threads\n", corpus.files.size(),
+                corpus.jpegs, sought.c_str(), threads);
+
+    // Warm the page cache so every run reads from memory alike.
+    decodeLimit(corpus.files, {7, 6, false}, threads);
+
+    BenchWindow window;
+    AppState state(window);
+    state.values.var1 = platform::toText(sought);
+    state.values.var2 = root;
+    state.values.var3 = "0"; // list every candidate: the table's cost is part of the scan
+
+    const auto timeCommand = [&](const char* name, const std::function<void()>& command, double limit, double goal,
+                                 std::size_t count) {
+        window.begin();
+        resetPeakMemory();
+        const auto t0 = Clock::now();
+        command();
+        const double elapsed = seconds(t0, Clock::now());
+        return Row{name, double(count) / elapsed, limit, goal, peakMemoryMb(), window.longestGapMs(), state.tree.size()};
+    };
+
+    std::vector<Row> rows;
+    const auto search = [&](int choice, bool single) {
+        return [&, choice, single] {
+            state.values.numberChosen = choice;
+            state.values.var5 = single;
+            start(state);
+        };
+    };
+    const double limitFine = decodeLimit(corpus.files, {51, 50, false}, 2);
+    rows.push_back(timeCommand("feature code 51x50", search(0, false), limitFine, 0.9, corpus.files.size()));
+    const double limitHist = decodeLimit(corpus.files, {256, 256, false}, 2);
+    rows.push_back(timeCommand("histogram 256x256", search(1, false), limitHist, 0.8, corpus.files.size()));
+    const double limitColour = decodeLimit(corpus.files, {200, 200, true}, 2);
+    rows.push_back(timeCommand("dominant colour 200", search(2, false), limitColour, 0.8, corpus.files.size()));
+    rows.push_back(timeCommand("file name", search(3, false), 0, 2000, corpus.files.size()));
+    const double limitBw = decodeLimit(corpus.files, {100, 100, true}, 2);
+    rows.push_back(timeCommand("black and white 100", [&] { SearchBW(state); }, limitBw, 0.8, corpus.files.size()));
+    const double limitCoarse = decodeLimit(corpus.files, {7, 6, false}, 2);
+    rows.push_back(timeCommand("duplicates 7x6", [&] { SearchRepeat(state); }, limitCoarse, 0.8, corpus.files.size()));
+
+    // The single-folder scan over the largest folder of the corpus.
+    std::map<fs::path, std::size_t> perFolder;
+    for (const auto& f : corpus.files)
+        ++perFolder[f.parent_path()];
+    const auto biggest = std::max_element(perFolder.begin(), perFolder.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<fs::path> folderFiles;
+    for (const auto& f : corpus.files)
+        if (f.parent_path() == biggest->first)
+            folderFiles.push_back(f);
+    const double limitSingle = decodeLimit(folderFiles, {7, 6, false}, 2);
+    state.values.var2 = platform::toText(biggest->first);
+    rows.push_back(timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.9, folderFiles.size()));
+
+    std::printf("\n%-30s %10s %10s %7s %6s %9s %9s %7s\n", "scan", "pics/s", "limit/s", "ratio", "goal", "peak MB",
+                "gap ms", "rows");
+    bool allMet = true;
+    for (const auto& r : rows) {
+        const double ratio = r.limit > 0 ? r.perSecond / r.limit : 0;
+        const bool met = (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100;
+        allMet = allMet && met;
+        if (r.limit > 0)
+            std::printf("%-30s %10.1f %10.1f %7.2f %6.2f %9.1f %9.1f %7d %s\n", r.name, r.perSecond, r.limit, ratio,
+                        r.goal, r.peakMb, r.gapMs, r.rows, met ? "" : "  <- goal missed");
+        else
+            std::printf("%-30s %10.1f %10s %7s %6.0f %9.1f %9.1f %7d %s\n", r.name, r.perSecond, "-", "-", r.goal,
+                        r.peakMb, r.gapMs, r.rows, met ? "" : "  <- goal missed");
+    }
+    std::printf("\n%s\n", allMet ? "all goals met" : "some goals missed");
+    WorkerPool::instance().shutdown();
+    shutdownImageLibrary();
+    return 0;
+}
