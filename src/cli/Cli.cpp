@@ -34,9 +34,8 @@ const QString kUsage = QStringLiteral(
     "{\"rows\":[{\"score\",\"folder\",\"name\",\"extension\",\"size_kb\",\"dimensions\",\"time\",\"remark\"}."
     "..],\n"
     "   \"errors\":[paths],\"elapsed_s\":seconds}\n"
-    "Standard error: \"unreadable: PATH\" for each picture search could not read (also under \"errors\");\n"
-    "bw and duplicates do not name the failed picture and write their diagnostic line instead. A progress\n"
-    "count is shown there only when it is a terminal.\n"
+    "Standard error: \"unreadable: PATH\" for each picture that could not be read (search also lists them\n"
+    "under \"errors\"). A progress count is shown there only when it is a terminal.\n"
     "Exit status: 0 the scan ran, whatever it found; 1 the picture cannot be opened or the folder cannot\n"
     "be listed; 2 usage error.\n"
     "\n");

@@ -47,10 +47,10 @@ bool checkFolder(const QString& folderText, Streams& streams);
 
 // Runs one core command on a fresh state and prints what it left: the table's rows that
 // pass the limits, and `errorsOf(state)` as unreadable paths. A command that throws ends
-// with `failure` and exit status 1. `diagnosticsToErr` forwards the core's diagnostic
-// lines to standard error; otherwise they are dropped.
+// with `failure` and exit status 1. Each candidate that fails is named on standard error as
+// it happens; the core's diagnostic lines are dropped, they add nothing to that.
 int runScan(const Request& request, Streams& streams, const std::function<void(AppState&)>& prepare,
-            const std::function<void(AppState&)>& command, const QString& failure, bool diagnosticsToErr,
+            const std::function<void(AppState&)>& command, const QString& failure,
             const std::function<QStringList(const AppState&)>& errorsOf);
 
 } // namespace vantorix::cli

@@ -5,13 +5,12 @@ namespace vantorix::cli {
 
 namespace {
 
-// These scans keep no error list: a failed picture reaches only the diagnostic line,
-// which goes to standard error as it is.
+// These scans keep no error list: their failures reach standard error alone.
 int folderScan(const Request& request, Streams& streams, void (*command)(AppState&)) {
     if (!checkFolder(request.folder, streams))
         return kExitInputFailed;
     return runScan(
-        request, streams, [](AppState&) {}, command, QStringLiteral("the scan stopped"), true,
+        request, streams, [](AppState&) {}, command, QStringLiteral("the scan stopped"),
         [](const AppState&) { return QStringList(); });
 }
 

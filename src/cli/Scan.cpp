@@ -52,7 +52,7 @@ bool checkFolder(const QString& folderText, Streams& streams) {
 }
 
 int runScan(const Request& request, Streams& streams, const std::function<void(AppState&)>& prepare,
-            const std::function<void(AppState&)>& command, const QString& failure, bool diagnosticsToErr,
+            const std::function<void(AppState&)>& command, const QString& failure,
             const std::function<QStringList(const AppState&)>& errorsOf) {
     CliWindow window(streams.progress);
     AppState state(window);
@@ -60,13 +60,12 @@ int runScan(const Request& request, Streams& streams, const std::function<void(A
     state.values.var4_1 = false; // the limits are applied below, only those given
     prepare(state);
 
-    DiagnosticRedirect redirect([&](const QString& line) {
-        if (!diagnosticsToErr)
-            return;
+    DiagnosticRedirect redirect([](const QString&) {});
+    state.candidateFailed = [&](const QString& path) {
         window.clearProgress();
-        streams.err << line << '\n';
+        streams.err << "unreadable: " << escapeField(path) << '\n';
         streams.err.flush();
-    });
+    };
 
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -88,8 +87,6 @@ int runScan(const Request& request, Streams& streams, const std::function<void(A
     }
 
     const QStringList errors = errorsOf(state);
-    for (const QString& path : errors)
-        streams.err << "unreadable: " << escapeField(path) << '\n';
     const std::vector<ResultRow> rows = rowsWithin(state.tree, request.limits, streams.err);
     if (request.json)
         writeJson(streams.out, rows, errors, elapsed);

@@ -24,8 +24,7 @@ int searchCommand(const Request& request, Streams& streams) {
             state.values.var5 = request.noRecursion;
         },
         start, QStringLiteral("cannot search with the picture '%1'").arg(request.picture),
-        // Every failure is also in the error list, with its path: the bare lines add nothing.
-        false, [](const AppState& state) { return state.ERRORlist; });
+        [](const AppState& state) { return state.ERRORlist; });
 }
 
 } // namespace vantorix::cli

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace vantorix {
 
@@ -38,6 +39,9 @@ public:
     ResultTable tree;
     QItemSelectionModel selection;
     QStringList ERRORlist;
+    // Told of every candidate a scan could not read, also by the scans that keep no error
+    // list; the window leaves it unset, the command-line program names the files.
+    std::function<void(const QString& pathText)> candidateFailed;
     // The direction of each heading's next sort; true is descending.
     std::array<bool, kColumnCount> headingDescending{};
 

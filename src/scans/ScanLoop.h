@@ -35,6 +35,8 @@ int scanLoop(AppState& state, OrderedPipeline<Result>& pipeline, const QString& 
             diag(QStringLiteral("有图片不支持"));
             if (onFailure)
                 onFailure(item->candidate);
+            if (state.candidateFailed)
+                state.candidateFailed(item->candidate.pathText);
         }
     }
     return count;

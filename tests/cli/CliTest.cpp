@@ -151,7 +151,7 @@ TEST_F(CliFolder, BlackAndWhitePrintsTheRowsTheWindowLists) {
     EXPECT_EQ(o.out, lines(expected));
     EXPECT_TRUE(o.out.startsWith("--\t") && o.out.endsWith("\t黑白\n")) << o.out.toStdString();
     // The failed picture's diagnostic line goes to standard error, never into the rows.
-    EXPECT_EQ(o.err, "有图片不支持\n");
+    EXPECT_EQ(o.err, "unreadable: " + fake + '\n');
 }
 
 TEST_F(CliFolder, DuplicatesPrintsTheRowsTheWindowLists) {
@@ -170,7 +170,7 @@ TEST_F(CliFolder, DuplicatesPrintsTheRowsTheWindowLists) {
         EXPECT_EQ(line.section('\t', 7), printed[0].section('\t', 7));
         EXPECT_TRUE(line.section('\t', 7).startsWith("组")) << line.toStdString();
     }
-    EXPECT_EQ(o.err, "有图片不支持\n");
+    EXPECT_EQ(o.err, "unreadable: " + fake + '\n');
 }
 
 TEST(CliOutput, EscapesWhatWouldBreakALine) {
