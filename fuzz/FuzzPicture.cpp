@@ -1,7 +1,9 @@
 // Opens arbitrary bytes as a picture and runs every measure on it. Any outcome but an
 // ImageError (or success) is a finding.
 #include "image/Picture.h"
+#include "measures/Colour.h"
 #include "measures/Dhash.h"
+#include "measures/Histogram.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         for (GridSize g : {kGridFine, kGridCoarse})
             (void)Dhash::codeOf(p, g);
-        (void)scaledRgba(p, 256, 256);
-        (void)fittedRgba(p, 200, 200);
-        (void)fittedRgba(p, 100, 100);
+        (void)histogramOf(p, kHistogramSize);
+        (void)Colour::get_dominant_color(p, kColourBox);
+        (void)Colour::BWecolor(p, kBlackWhiteBox);
         (void)resize(p, 250, 165);
     } catch (const ImageError&) {
     }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "platform/Platform.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -13,6 +15,10 @@ MessageHandler& handler() {
 std::optional<QString>& chooserAnswer() {
     static std::optional<QString> a;
     return a;
+}
+ShellHandler& shellHandler() {
+    static ShellHandler h;
+    return h;
 }
 } // namespace
 
@@ -37,12 +43,30 @@ QString chooseFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent);
 }
 
+void openDocument(const std::filesystem::path& file) {
+    if (shellHandler())
+        shellHandler()(ShellRequest::OpenDocument, file);
+    else
+        platform::openDocument(file);
+}
+
+void showFolder(const std::filesystem::path& folder) {
+    if (shellHandler())
+        shellHandler()(ShellRequest::ShowFolder, folder);
+    else
+        platform::showFolder(folder);
+}
+
 void setMessageHandler(MessageHandler h) {
     handler() = std::move(h);
 }
 
 void setChooserAnswer(std::optional<QString> answer) {
     chooserAnswer() = std::move(answer);
+}
+
+void setShellHandler(ShellHandler h) {
+    shellHandler() = std::move(h);
 }
 
 } // namespace vantorix::dialogs

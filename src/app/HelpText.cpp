@@ -6,7 +6,7 @@ QString helpText() {
     QString t;
     // Line 1, then lines 2 and 3 as one piece, then one piece per line.
     t += QStringLiteral("\n");
-    t += QStringLiteral("【Vantorix：识图算法参考公开的感知哈希（差异哈希）与颜色直方图方法】") + QStringLiteral(" ") +
+    t += QStringLiteral("【作者：Vantorix；大部分识图算法参考公开的感知哈希（差异哈希）与颜色直方图方法】") + QStringLiteral(" ") +
          QStringLiteral("\n帮助：\n");
     t += QStringLiteral("选定要找的图片，选定搜索的路径，单击“go按钮（注意更多功能中的筛选功能）”\n");
     t += QStringLiteral("在“识图的结果”一栏中：【单击展示选定的图片，双击用系统默认软件打开选定的图片，右击打开目录】\n");

@@ -97,6 +97,41 @@ QPixmap toPixmap(const RgbaImage& picture) {
     return QPixmap::fromImage(image.copy());
 }
 
+// The result table's view with its three mouse bindings. The left release runs after the
+// view's own handling, because a click on a row that is already selected narrows the
+// selection only at the release; the preview must show the row that was clicked.
+class ResultView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    std::function<void()> onLeftRelease;
+    std::function<void()> onLeftDoubleClick;
+    std::function<void()> onRightPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton && onRightPress)
+            onRightPress();
+        // Only the left button selects: the right one acts on the rows selected before.
+        if (event->button() == Qt::LeftButton)
+            QTableView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        QTableView::mouseReleaseEvent(event);
+        if (onLeftRelease)
+            onLeftRelease();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        QTableView::mouseDoubleClickEvent(event);
+        if (onLeftDoubleClick)
+            onLeftDoubleClick();
+    }
+};
+
 QLabel* previewLabel(QWidget* parent, const QPixmap& picture) {
     auto* l = new QLabel(parent);
     l->setFixedSize(w_box, h_box);
@@ -164,7 +199,8 @@ void MainWindow::buildUpperArea(QWidget* frm) {
     tableRow->setSpacing(0);
     left->addLayout(tableRow);
 
-    m_tree = new QTableView(frmL);
+    auto* view = new ResultView(frmL);
+    m_tree = view;
     m_tree->setObjectName(QStringLiteral("tree"));
     m_tree->setModel(&m_state.tree);
     m_tree->setSelectionModel(&m_state.selection);
@@ -200,7 +236,10 @@ void MainWindow::buildUpperArea(QWidget* frm) {
         const char id = columnId(section);
         runCommand("heading", [this, id] { headingClicked(m_state, id); });
     });
-    m_tree->viewport()->installEventFilter(this);
+    view->onLeftRelease = [this] { runCommand("treeviewClick", [this] { treeviewClick(m_state); }); };
+    view->onLeftDoubleClick = [this] { runCommand("treeviewClick1", [this] { treeviewClick1(m_state); }); };
+    view->onRightPress = [this] { runCommand("treeviewClick2", [this] { treeviewClick2(m_state); }); };
+    // The headings are part of the table too: a release there previews before the sort.
     header->viewport()->installEventFilter(this);
     tableRow->addWidget(m_tree);
 
@@ -248,6 +287,9 @@ void MainWindow::buildLowerArea(QWidget* frmBB) {
     m_tabControl->addTab(buildHelpTab(), QStringLiteral("帮助及关于"));
     m_tabControl->setCurrentIndex(0);
     notebookLayout->addWidget(m_tabControl);
+    // The status column keeps the width its texts ask for ("耗时12.345秒"); the notebook
+    // gives way instead of clipping them.
+    frmBB1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(frmBB1, 1);
 
     auto* frmBBB1 = region("frm_BBB1", kPink, frmBB);
@@ -514,11 +556,11 @@ void MainWindow::showPreview(Preview which, const RgbaImage& picture) {
 }
 
 void MainWindow::openDocument(const std::filesystem::path& file) {
-    platform::openDocument(file);
+    dialogs::openDocument(file);
 }
 
 void MainWindow::showFolder(const std::filesystem::path& folder) {
-    platform::showFolder(folder);
+    dialogs::showFolder(folder);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -528,8 +570,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const bool onTable = watched == m_tree->viewport() || watched == m_tree->horizontalHeader()->viewport();
-    if (!onTable)
+    if (watched != m_tree->horizontalHeader()->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonRelease:

@@ -42,7 +42,7 @@ int lumaOf(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // (saturation + 0.1) * count; the first strictly best wins. Black when none counts.
 Rgb dominantColour(const std::vector<ColourEntry>& list);
 Rgb dominantColour(const RgbaImage& rgba);
-// RGBA at full size, shrunk to fit the box. Throws ImageError.
+// RGBA, shrunk to fit the box (see fittedRgba). Throws ImageError.
 Rgb dominantColour(const Picture& picture, GridSize box);
 
 // 100 for equal colours, falling linearly with their Euclidean distance.

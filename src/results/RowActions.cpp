@@ -6,6 +6,20 @@
 
 namespace vantorix {
 
+namespace {
+
+// A relative path (a search folder typed as "-x" or "--help") would reach the opener as an
+// option; handed over absolute, it is always taken as a path.
+std::filesystem::path forDesktop(const std::filesystem::path& path) {
+    if (path.is_absolute())
+        return path;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? std::filesystem::path(".") / path : absolute;
+}
+
+} // namespace
+
 std::filesystem::path rowFile(const ResultRow& row) {
     if (!row.file.empty())
         return row.file;
@@ -28,13 +42,13 @@ void treeviewClick(AppState& state) {
 void treeviewClick1(AppState& state) {
     diag(QStringLiteral("双击"));
     for (const int r : state.selectedRows())
-        state.window.openDocument(rowFile(state.tree.row(r)));
+        state.window.openDocument(forDesktop(rowFile(state.tree.row(r))));
 }
 
 void treeviewClick2(AppState& state) {
     diag(QStringLiteral("右击"));
     for (const int r : state.selectedRows())
-        state.window.showFolder(rowFolder(state.tree.row(r)));
+        state.window.showFolder(forDesktop(rowFolder(state.tree.row(r))));
 }
 
 } // namespace vantorix

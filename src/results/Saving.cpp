@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace vantorix {
@@ -43,27 +45,33 @@ fs::path savedName(const std::pair<fs::path, fs::path>& parts, int copyNumber) {
     return name;
 }
 
-// The files one save has written. Two rows must not land on the same file, also where the
-// file system ignores letter case or the search folder text changed between rows to
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// The files one save has written, with the file each was copied from. A row must not
+// overwrite a copy that an earlier row of the same save made from another file, also where
+// the file system ignores letter case or the search folder text changed between rows to
 // another name of the same folder, so "the same file" is decided by the file system.
 class WrittenFiles {
 public:
-    bool contains(const fs::path& file) const {
-        std::error_code ec;
-        if (!fs::exists(file, ec))
-            return false;
-        const auto range = m_byName.equal_range(key(file));
+    // True when `destination` holds the copy of a file other than `source` made by this save.
+    bool takenByOther(const fs::path& destination, const fs::path& source) const {
+        const auto range = m_byName.equal_range(key(destination));
         for (auto it = range.first; it != range.second; ++it) {
-            if (fs::equivalent(file, it->second, ec))
-                return true;
+            if (sameFile(destination, it->second.first))
+                return !sameFile(source, it->second.second);
         }
         return false;
     }
-    void add(const fs::path& file) { m_byName.emplace(key(file), file); }
+    void add(const fs::path& destination, const fs::path& source) {
+        m_byName.emplace(key(destination), std::make_pair(destination, source));
+    }
 
 private:
     static QString key(const fs::path& file) { return platform::toText(file.filename()).toCaseFolded(); }
-    std::multimap<QString, fs::path> m_byName;
+    std::multimap<QString, std::pair<fs::path, fs::path>> m_byName;
 };
 
 void copyContents(const fs::path& source, const fs::path& destination) {
@@ -98,7 +106,9 @@ bool copyIfPresent(const fs::path& source, const fs::path& destination) {
     const fs::path folder = destination.parent_path();
     if (!folder.empty())
         fs::create_directories(folder); // throws where a file stands in the way
-    copyContents(source, destination);
+    // Writing a file over itself (through a link) would empty it before it is read.
+    if (!sameFile(source, destination))
+        copyContents(source, destination);
     diag(QStringLiteral("copy ") + platform::toText(source) + QStringLiteral(" -> ") +
          platform::toText(destination));
     return true;
@@ -128,11 +138,11 @@ void saveP(AppState& state) {
         const fs::path folder = platform::toPath(state.values.var2) / "saveP";
         const auto parts = nameParts(row);
         fs::path destination = folder / savedName(parts, 1);
-        for (int n = 2; written.contains(destination); ++n)
+        for (int n = 2; written.takenByOther(destination, source); ++n)
             destination = folder / savedName(parts, n);
 
         if (copyIfPresent(source, destination)) {
-            written.add(destination);
+            written.add(destination, source);
             w.messageBox(kSavedTitle, kSavedMessage);
         } else {
             w.messageBox(kTitleOops, QStringLiteral("文件不存在，未能保存：") + platform::toText(source));

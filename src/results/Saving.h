@@ -6,9 +6,11 @@
 
 namespace vantorix {
 
-// Copies every listed file into "saveP" inside the search folder, prefixed "fand_". Rows
-// of one save that would land on the same name get distinct names ("fand_cat (2).jpg");
-// a copy left by an earlier save is replaced.
+// Copies every listed file into "saveP" inside the search folder, prefixed "fand_", with
+// a box after each row: "成功" when copied, "啊欧" naming the file when it was missing.
+// Rows of one save that hold different files of the same name get distinct names
+// ("fand_cat (2).jpg"), so every listed file arrives; a copy left by an earlier save is
+// replaced.
 void saveP(AppState& state);
 
 // Copies the contents of `source` into `destination`, creating its folder with parents

@@ -16,9 +16,11 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::setThreadCount(int count) {
+    shutdown();
     std::lock_guard lock(m_mutex);
-    if (!m_started)
-        m_count = std::max(0, count);
+    m_count = std::max(0, count);
+    m_started = false;
+    m_stopping = false;
 }
 
 int WorkerPool::threadCount() const {

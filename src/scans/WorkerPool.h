@@ -15,7 +15,8 @@ class WorkerPool {
 public:
     static WorkerPool& instance();
 
-    // Before the first post; 0 runs everything inline. Default: one per core.
+    // 0 runs everything inline. Default: one per core. When the pool is already running,
+    // what is queued runs first and the threads are replaced; call it only while no scan runs.
     void setThreadCount(int count);
     int threadCount() const;
     void post(std::function<void()> task);

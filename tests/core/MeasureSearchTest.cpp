@@ -125,6 +125,56 @@ TEST_F(MeasureSearchTest, ThresholdHundredListsOnlyTheCopy) {
     }
 }
 
+TEST_F(MeasureSearchTest, DamagedPixelsFailTheFeatureCodeSearchesToo) {
+    state.values.var3 = QStringLiteral("0");
+    for (bool singleFolder : {false, true}) {
+        state.values.numberChosen = 0;
+        state.values.var5 = singleFolder;
+        start(state);
+        EXPECT_TRUE(state.ERRORlist.contains(pathText("cut.jpg"))) << "single folder " << singleFolder;
+        for (const auto& [score, stem] : rows())
+            EXPECT_NE(stem, QStringLiteral("cut")) << "single folder " << singleFolder;
+    }
+}
+
+// A photograph big enough to be decoded at a reduced scale, and a PNG with graded alpha,
+// each found again as an identical copy: exactly 100 under every scan, at threshold 100.
+TEST(MeasureSearchSelf, AnIdenticalCopyScoresExactlyHundredUnderEveryScan) {
+    TempDir dir;
+    fs::create_directories(dir / "jpg");
+    fs::create_directories(dir / "png");
+    test::writeImage(test::photoLike(1600, 1200, 21), dir / "sought.jpg", "jpg");
+    const RgbaImage photo = test::photoLike(300, 200, 22);
+    const RgbaImage faded = test::makeImage(300, 200, [&photo](int x, int y) {
+        const std::uint8_t* p = photo.at(x, y);
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], std::uint8_t(x * 255 / 299)};
+    });
+    test::writeImage(faded, dir / "sought.png", "png", 90, true);
+    fs::copy_file(dir / "sought.jpg", dir / "jpg" / "sought.jpg");
+    fs::copy_file(dir / "sought.png", dir / "png" / "sought.png");
+
+    const struct {
+        int choice;
+        bool singleFolder;
+    } scans[] = {{0, false}, {0, true}, {1, false}, {2, false}, {3, false}};
+    for (const char* kind : {"jpg", "png"}) {
+        for (const auto& scan : scans) {
+            FakeWindow window;
+            AppState state{window};
+            state.values.var1 = platform::toText(dir / (std::string("sought.") + kind));
+            state.values.var2 = platform::toText(dir / kind);
+            state.values.var3 = QStringLiteral("100");
+            state.values.numberChosen = scan.choice;
+            state.values.var5 = scan.singleFolder;
+            start(state);
+            ASSERT_EQ(state.tree.size(), 1)
+                << kind << " choice " << scan.choice << " single " << scan.singleFolder;
+            EXPECT_EQ(state.tree.row(0).score(), QStringLiteral("100.0"));
+            EXPECT_TRUE(state.ERRORlist.isEmpty());
+        }
+    }
+}
+
 TEST_F(MeasureSearchTest, FileNameSearchComparesStems) {
     fs::create_directories(dir / "a");
     fs::copy_file(dir / "cat01.png", dir / "a" / "cat02.x.png");

@@ -88,6 +88,16 @@ TEST_F(RowActionsTest, FailingRowEndsTheHandlerThere) {
     EXPECT_EQ(window.folders.size(), 3u);
 }
 
+TEST_F(RowActionsTest, RelativePathsReachTheDesktopAbsolute) {
+    // A search folder typed as "-x" must not reach the opener as an option.
+    state.tree.append(ResultRow{{"100.0", "-x", "pic", ".png", "", "", "", ""}, fs::path("-x") / "pic.png"});
+    select(0);
+    treeviewClick1(state);
+    treeviewClick2(state);
+    EXPECT_EQ(window.opened, std::vector<fs::path>{fs::current_path() / "-x" / "pic.png"});
+    EXPECT_EQ(window.folders, std::vector<fs::path>{fs::current_path() / "-x"});
+}
+
 TEST(RowPaths, FromTheFoundFileOrFromTheTexts) {
     ResultRow found{{"100.0", "shown", "x", ".jpg", "", "", "", ""}, fs::path("/real/na\xffme.jpg")};
     EXPECT_EQ(rowFile(found), fs::path("/real/na\xffme.jpg"));

@@ -91,6 +91,24 @@ TEST_F(SavingTest, SameNameFromTwoFoldersKeepsBothAndALaterSaveReplacesThem) {
     EXPECT_EQ(titles().count("成功"), 6);
 }
 
+TEST_F(SavingTest, OneFileListedTwiceOrLinkedToItsCopyIsNeitherDuplicatedNorEmptied) {
+    const fs::path cat = list("one", "cat.jpg", "cat");
+    list("one", "cat.jpg", "cat"); // the same file again, as a nested search can leave it
+    saveP(state);
+    EXPECT_EQ(saved(), std::set<std::string>{"fand_cat.jpg"});
+
+    // A listed link that points at the copy it would be saved as.
+    fs::create_directories(dir / "links");
+    fs::create_symlink(search / "saveP" / "fand_cat.jpg", dir / "links" / "cat.jpg");
+    state.tree.clear();
+    state.tree.append(ResultRow{{"100.0", platform::toText(dir / "links"), "cat", ".jpg", "", "", "", ""},
+                                dir / "links" / "cat.jpg"});
+    saveP(state);
+    EXPECT_EQ(readBytes(search / "saveP" / "fand_cat.jpg"), "cat");
+    EXPECT_EQ(titles().count("成功"), 3);
+    EXPECT_EQ(readBytes(cat), "cat");
+}
+
 TEST_F(SavingTest, MissingFileGetsItsOwnMessageAndTheSaveGoesOn) {
     const fs::path gone = list("one", "gone.jpg", "x");
     list("one", "kept.jpg", "kept");

@@ -25,7 +25,9 @@ private Q_SLOTS:
         QCOMPARE(lines[0], QString());
         QVERIFY(lines[1].startsWith(QStringLiteral("【")));
         QVERIFY(lines[1].endsWith(QStringLiteral("】 ")));
-        QVERIFY(lines[1].contains(QStringLiteral("Vantorix")));
+        // The credits: the author and the public methods most algorithms follow.
+        for (const char* credit : {"Vantorix", "感知哈希", "直方图"})
+            QVERIFY2(lines[1].contains(QString::fromUtf8(credit)), credit);
         QCOMPARE(lines[2], QStringLiteral("帮助："));
         QCOMPARE(lines[3], QStringLiteral("选定要找的图片，选定搜索的路径，单击“go按钮（注意更多功能中的筛选功能）”"));
         QCOMPARE(lines[4],

@@ -5,9 +5,15 @@
 
 #include <vips/vips8>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -114,6 +120,193 @@ std::string readBytes(const fs::path& file) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+namespace {
+
+void writeBuffer(const vips::VImage& im, const fs::path& file, const char* suffix, vips::VOption* options) {
+    void* buf = nullptr;
+    std::size_t size = 0;
+    im.write_to_buffer(suffix, &buf, &size, options);
+    std::ofstream out(file, std::ios::binary);
+    out.write(static_cast<const char*>(buf), std::streamsize(size));
+    g_free(buf);
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+std::uint32_t crc32(const unsigned char* data, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putBigEndian(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(char((v >> shift) & 0xFF));
+}
+
+// The length of a JPEG up to the end of its first scan header: what a header reader needs.
+std::size_t jpegHeaderLength(const std::string& bytes) {
+    for (std::size_t i = 2; i + 3 < bytes.size();) {
+        if (std::uint8_t(bytes[i]) != 0xFF)
+            throw std::runtime_error("not a JPEG marker");
+        const std::uint8_t marker = std::uint8_t(bytes[i + 1]);
+        const std::size_t length = std::size_t(std::uint8_t(bytes[i + 2])) << 8 | std::uint8_t(bytes[i + 3]);
+        if (marker == 0xDA)
+            return i + 2 + length;
+        i += 2 + length;
+    }
+    throw std::runtime_error("JPEG without a scan");
+}
+
+} // namespace
+
+void writeEncoded(const RgbaImage& image, const fs::path& file, Encoding encoding) {
+    using vips::VImage;
+    VImage rgba = VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
+                                          image.width, image.height, 4, VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const VImage rgb = rgba.extract_band(0, VImage::option()->set("n", 3));
+    switch (encoding) {
+    case Encoding::CmykJpeg: {
+        // Ink is the inverse of light; no black ink.
+        const VImage cmy = rgb.linear({-1.0, -1.0, -1.0}, {255.0, 255.0, 255.0}).cast(VIPS_FORMAT_UCHAR);
+        const VImage cmyk = cmy.bandjoin_const({0}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+        writeBuffer(cmyk, file, ".jpg", VImage::option()->set("Q", 90));
+        break;
+    }
+    case Encoding::ProgressiveJpeg:
+        writeBuffer(rgb, file, ".jpg", VImage::option()->set("Q", 90)->set("interlace", true));
+        break;
+    case Encoding::Png16:
+        writeBuffer(rgb.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT)
+                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)),
+                    file, ".png", VImage::option()->set("bitdepth", 16));
+        break;
+    case Encoding::PalettePngWithAlpha:
+        writeBuffer(rgba, file, ".png", VImage::option()->set("palette", true)->set("bitdepth", 8));
+        break;
+    case Encoding::GreyAlphaPng: {
+        const VImage grey = rgb.colourspace(VIPS_INTERPRETATION_B_W);
+        writeBuffer(VImage::bandjoin({grey, rgba.extract_band(3)})
+                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W)),
+                    file, ".png", nullptr);
+        break;
+    }
+    }
+}
+
+void writePngHeader(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    std::string chunk = "IHDR";
+    putBigEndian(chunk, width);
+    putBigEndian(chunk, height);
+    chunk += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    putBigEndian(bytes, 13);
+    bytes += chunk;
+    putBigEndian(bytes, crc32(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size()));
+    writeText(file, bytes);
+}
+
+void writeTruncated(const fs::path& source, const fs::path& target, std::size_t bytes) {
+    const std::string all = readBytes(source);
+    writeText(target, all.substr(0, std::min(bytes, all.size())));
+}
+
+std::vector<HostileEntry> makeHostileTree(const fs::path& root, const QString& rootText) {
+    std::vector<HostileEntry> entries;
+    const auto add = [&](const fs::path& relative, HostileEntry::Kind kind) {
+        QString text = rootText;
+        fs::path path = root;
+        for (const fs::path& part : relative) {
+            text = platform::joinText(text, platform::toText(part));
+            path /= part;
+        }
+        entries.push_back(HostileEntry{path, text, kind, std::distance(relative.begin(), relative.end()) == 1});
+        return path;
+    };
+    const auto photo = [](int seed) { return photoLike(96, 72, seed); };
+    using K = HostileEntry::Kind;
+
+    // Files that are no pictures.
+    writeText(add("zero.jpg", K::Bad), "");
+    writeText(add("text.jpg", K::Bad), "this is not a picture\n");
+
+    // Damaged pictures whose header still reads.
+    const fs::path whole = root / "whole.jpg.part"; // no candidate name
+    writeImage(photo(1), whole, "jpg");
+    const std::size_t jpegSize = fs::file_size(whole);
+    writeTruncated(whole, add("cut50.jpg", K::HeaderOnly), jpegSize / 2);
+    writeTruncated(whole, add("cut90.jpg", K::HeaderOnly), jpegSize * 9 / 10);
+    writeTruncated(whole, add("cuthead.jpg", K::HeaderOnly), jpegHeaderLength(readBytes(whole)));
+    fs::remove(whole);
+    const fs::path wholePng = root / "whole.png.part";
+    writeImage(photo(2), wholePng, "png");
+    writeTruncated(wholePng, add("cut.png", K::HeaderOnly), fs::file_size(wholePng) / 2);
+    fs::remove(wholePng);
+    writePngHeader(add("huge.png", K::HeaderOnly), 60000, 60000);
+
+    // Pictures in every form a decoder must take.
+    writeImage(photo(3), add("png-named.jpg", K::Good), "png");
+    writeEncoded(photo(4), add("cmyk.jpg", K::Good), Encoding::CmykJpeg);
+    writeEncoded(photo(5), add("progressive.jpg", K::Good), Encoding::ProgressiveJpeg);
+    writeEncoded(photo(6), add("deep16.png", K::Good), Encoding::Png16);
+    writeEncoded(makeImage(96, 72, [](int x, int y) {
+                     return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(y * 3), 90,
+                                                        std::uint8_t(x < 48 ? 0 : 255)};
+                 }),
+                 add("palette.png", K::Good), Encoding::PalettePngWithAlpha);
+    writeEncoded(makeImage(96, 72, [](int x, int y) {
+                     return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(x * 2), std::uint8_t(x * 2),
+                                                        std::uint8_t(y * 3)};
+                 }),
+                 add("greyalpha.png", K::Good), Encoding::GreyAlphaPng);
+    writeImage(solid(1, 1, 200, 30, 30), add("one.png", K::Good), "png");
+    writeImage(photoLike(1, 5000, 7), add("tall.jpg", K::Good), "jpg");
+    writeImage(photoLike(5000, 1, 8), add("wide.png", K::Good), "png");
+
+    // Names a user's disk holds.
+    writeImage(photo(9), add("with space.jpg", K::Good), "jpg");
+    writeImage(photo(10), add("quote'\"s.jpg", K::Good), "jpg");
+    writeImage(photo(11), add("new\nline.jpg", K::Good), "jpg");
+    writeImage(photo(12), add("中文名.png", K::Good), "png");
+    writeImage(photo(13), add(fs::path(std::string("bad\xff\xfe.jpg")), K::Good), "jpg");
+
+    // Folders and links in the way.
+    fs::create_directory(add("folder.jpg", K::FolderLike));
+    writeImage(photo(14), add(fs::path("folder.jpg") / "inside.jpg", K::Good), "jpg");
+    fs::create_directory_symlink(".", root / "self");
+    fs::create_directory_symlink(".", add("selfpic.jpg", K::FolderLike));
+    fs::create_symlink("loopB.jpg", add("loopA.jpg", K::Bad));
+    fs::create_symlink("loopA.jpg", add("loopB.jpg", K::Bad));
+    fs::create_symlink("missing.jpg", add("dangling.jpg", K::Bad));
+#ifndef _WIN32
+    // Opening a pipe for reading waits for a writer that never comes.
+    if (::mkfifo(add("pipe.jpg", K::Bad).c_str(), 0644) != 0)
+        throw std::runtime_error("cannot make a pipe");
+#endif
+    const fs::path oddFolder = fs::path("dir 'with' \"quotes\"") / std::string("中文\n目录\xff");
+    fs::create_directories(root / oddFolder);
+    writeImage(photo(15), add(oddFolder / "pic.jpg", K::Good), "jpg");
+    writeText(add(oddFolder / "broken.png", K::Bad), "PNG? no");
+
+    // A tree 50 folders deep with a picture at the bottom.
+    fs::path deep;
+    for (int i = 0; i < 50; ++i)
+        deep /= "d";
+    fs::create_directories(root / deep);
+    writeImage(photo(16), add(deep / "deep.jpg", K::Good), "jpg");
+
+    // No candidates.
+    writeText(root / "notes.txt", "ignored");
+    writeImage(photo(17), root / ".png", "png");
+    writeImage(photo(18), root / "a.Png", "png");
+    return entries;
 }
 
 DiagnosticCapture::DiagnosticCapture() {

@@ -44,6 +44,32 @@ void writeImage(const RgbaImage& image, const std::filesystem::path& file, const
 void writeText(const std::filesystem::path& file, const std::string& content);
 std::string readBytes(const std::filesystem::path& file);
 
+// Less common ways a picture is stored, as cameras, editors and the web write them.
+enum class Encoding { CmykJpeg, ProgressiveJpeg, Png16, PalettePngWithAlpha, GreyAlphaPng };
+void writeEncoded(const RgbaImage& image, const std::filesystem::path& file, Encoding encoding);
+
+// A PNG whose header chunk (checksum correct) claims width x height; no pixel data follow.
+void writePngHeader(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height);
+
+// The first `bytes` bytes of `source`, written to `target`.
+void writeTruncated(const std::filesystem::path& source, const std::filesystem::path& target, std::size_t bytes);
+
+// A folder of the things a user's disk holds besides plain pictures. Every candidate the
+// walk or the listing meets is described with what a scan must make of it.
+struct HostileEntry {
+    enum Kind {
+        Good,        // a picture every measure scores
+        HeaderOnly,  // its header opens but its pixels do not decode
+        Bad,         // nothing of it opens
+        FolderLike,  // a folder (or link to one) named like a picture: only the listing takes it
+    };
+    std::filesystem::path path; // as on disk
+    QString pathText;           // as the scans form it from the folder text
+    Kind kind;
+    bool topLevel;              // directly inside the root, so the single-folder listing meets it
+};
+std::vector<HostileEntry> makeHostileTree(const std::filesystem::path& root, const QString& rootText);
+
 // A window that records what the commands do and answers every message box at once.
 class FakeWindow : public Window {
 public:

@@ -1,0 +1,132 @@
+// Measuring ahead on worker threads must not change what any scan lists or reports.
+#include "common/AppState.h"
+#include "platform/Platform.h"
+#include "scans/Search.h"
+#include "scans/SpecialScans.h"
+#include "scans/WorkerPool.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the pool's size for one scope and restores it after.
+class PoolSize {
+public:
+    explicit PoolSize(int threads) : m_before(WorkerPool::instance().threadCount()) {
+        WorkerPool::instance().setThreadCount(threads);
+    }
+    ~PoolSize() { WorkerPool::instance().setThreadCount(m_before); }
+    PoolSize(const PoolSize&) = delete;
+    PoolSize& operator=(const PoolSize&) = delete;
+
+private:
+    int m_before;
+};
+
+// Everything a scan leaves behind that a user or a later command can see.
+struct Outcome {
+    std::vector<ResultRow> rows;
+    QStringList errors;
+    QStringList diagnostics;
+    QStringList progress;
+    QStringList boxes;
+};
+
+struct ScanCase {
+    const char* name;
+    int choice;
+    bool single;
+    std::function<void(AppState&)> command;
+};
+
+const ScanCase kScans[] = {
+    {"SingleFolderCode", 0, true, start}, {"TreeCode", 0, false, start}, {"Histogram", 1, false, start},
+    {"Colour", 2, false, start},          {"FileName", 3, false, start}, {"BlackWhite", 0, false, SearchBW},
+    {"Repeat", 0, false, SearchRepeat},
+};
+
+class PipelineTest : public ::testing::TestWithParam<ScanCase> {
+protected:
+    static void SetUpTestSuite() {
+        tree = new test::TempDir;
+        test::makeHostileTree(tree->path(), tree->text());
+        // Enough pictures to keep every worker busy: twins, grey ones and unreadable ones
+        // mixed in, also directly in the search folder for the single-folder scan.
+        for (int i = 0; i < 24; ++i) {
+            const fs::path file = tree->path() / ("mix" + std::to_string(i) + (i % 3 ? ".jpg" : ".png"));
+            if (i % 7 == 3)
+                test::writeText(file, "unreadable");
+            else if (i % 5 == 1)
+                test::writeImage(test::makeImage(80, 60, [i](int x, int y) {
+                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
+                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
+                                 }),
+                                 file, i % 3 ? "jpg" : "png");
+            else
+                test::writeImage(test::photoLike(80, 60, i % 4), file, i % 3 ? "jpg" : "png");
+        }
+        test::writeImage(test::photoLike(80, 60, 1), tree->path() / "sought.png", "png");
+    }
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+
+    static Outcome run(const ScanCase& scan, int threads) {
+        PoolSize pool(threads);
+        test::FakeWindow window;
+        AppState state(window);
+        state.values.var1 = platform::toText(tree->path() / "sought.png");
+        state.values.var2 = tree->text();
+        state.values.var3 = "-1";
+        state.values.numberChosen = scan.choice;
+        state.values.var5 = scan.single;
+        test::DiagnosticCapture diagnostics;
+        scan.command(state);
+
+        Outcome out;
+        for (int r = 0; r < state.tree.size(); ++r)
+            out.rows.push_back(state.tree.row(r));
+        out.errors = state.ERRORlist;
+        out.diagnostics = diagnostics.lines;
+        out.progress = window.progressHistory;
+        for (const auto& box : window.boxes)
+            out.boxes << box.title + '|' + box.message;
+        return out;
+    }
+
+    static test::TempDir* tree;
+};
+
+test::TempDir* PipelineTest::tree = nullptr;
+
+TEST_P(PipelineTest, WorkerThreadsChangeNothingAUserSees) {
+    const Outcome inline0 = run(GetParam(), 0);
+    const Outcome threaded = run(GetParam(), 2);
+
+    ASSERT_EQ(inline0.rows.size(), threaded.rows.size());
+    for (std::size_t r = 0; r < inline0.rows.size(); ++r) {
+        EXPECT_EQ(inline0.rows[r].texts, threaded.rows[r].texts) << r;
+        EXPECT_EQ(inline0.rows[r].file, threaded.rows[r].file) << r;
+    }
+    EXPECT_EQ(inline0.errors, threaded.errors);
+    EXPECT_EQ(inline0.diagnostics, threaded.diagnostics);
+    EXPECT_EQ(inline0.progress, threaded.progress);
+    EXPECT_EQ(inline0.boxes, threaded.boxes);
+    // The folder holds both kinds, so the comparison covered both.
+    EXPECT_FALSE(inline0.rows.empty());
+    EXPECT_FALSE(inline0.diagnostics.isEmpty());
+    EXPECT_FALSE(inline0.progress.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScan, PipelineTest, ::testing::ValuesIn(kScans),
+                         [](const ::testing::TestParamInfo<ScanCase>& p) { return p.param.name; });
+
+} // namespace
+} // namespace vantorix
