@@ -128,8 +128,10 @@ struct JpegHeader {
 
 bool readJpegHeader(const std::string& bytes, JpegHeader& header) {
     int subsampling = 0;
+    // A header cut short inside a long APP segment can "succeed" with no frame: 0 x 0.
     return tjDecompressHeader3(turbo(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                               &header.width, &header.height, &subsampling, &header.colourspace) == 0;
+                               &header.width, &header.height, &subsampling, &header.colourspace) == 0 &&
+           header.width > 0 && header.height > 0;
 }
 
 // The largest DCT scale-down (1/2, 1/4, 1/8) that keeps both sides at least `minW` x `minH`.

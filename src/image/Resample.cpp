@@ -53,6 +53,41 @@ Taps makeTaps(int from, int to) {
     return t;
 }
 
+// One separable pass over 4-channel rows: `rows` output rows of `width` pixels, each pixel
+// the weighted sum of the input pixels `taps` names. `step` is the distance between the taps'
+// input pixels (4 along a row, a whole row across rows); `origin` gives an output pixel's
+// first input pixel.
+template <class In, class Out, class Origin, class Store>
+void pass(const In* in, Out* out, int rows, int width, const Taps& taps, bool alongRow, std::size_t step,
+          Origin origin, Store store) {
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int t = alongRow ? x : y;
+            const int f = taps.first[std::size_t(t)], n = taps.count[std::size_t(t)];
+            const In* base = in + origin(x, y);
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const In* p = base + std::size_t(taps.index[std::size_t(f + k)]) * step;
+                const float wt = taps.weight[std::size_t(f + k)];
+                acc[0] += wt * float(p[0]);
+                acc[1] += wt * float(p[1]);
+                acc[2] += wt * float(p[2]);
+                acc[3] += wt * float(p[3]);
+            }
+            store(out + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4, acc);
+        }
+    }
+}
+
+void keep(float* out, const float* acc) {
+    std::copy(acc, acc + 4, out);
+}
+
+void round8(std::uint8_t* out, const float* acc) {
+    for (int c = 0; c < 4; ++c)
+        out[c] = std::uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
+}
+
 } // namespace
 
 RgbaImage resampleExact(const RgbaImage& source, int w, int h) {
@@ -62,46 +97,26 @@ RgbaImage resampleExact(const RgbaImage& source, int w, int h) {
         return source;
     const Taps tx = makeTaps(source.width, w);
     const Taps ty = makeTaps(source.height, h);
-
-    // Horizontal pass into floats, source rows kept.
-    const std::size_t sw = std::size_t(source.width);
-    std::vector<float> mid(std::size_t(source.height) * std::size_t(w) * 4);
-    for (int y = 0; y < source.height; ++y) {
-        const std::uint8_t* row = source.pixels.data() + std::size_t(y) * sw * 4;
-        float* out = mid.data() + std::size_t(y) * std::size_t(w) * 4;
-        for (int x = 0; x < w; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const int f = tx.first[std::size_t(x)], n = tx.count[std::size_t(x)];
-            for (int k = 0; k < n; ++k) {
-                const std::uint8_t* p = row + std::size_t(tx.index[std::size_t(f + k)]) * 4;
-                const float wt = tx.weight[std::size_t(f + k)];
-                acc[0] += wt * p[0];
-                acc[1] += wt * p[1];
-                acc[2] += wt * p[2];
-                acc[3] += wt * p[3];
-            }
-            std::copy(acc, acc + 4, out + std::size_t(x) * 4);
-        }
-    }
+    const std::size_t sw = std::size_t(source.width), sh = std::size_t(source.height);
+    const std::uint8_t* src = source.pixels.data();
 
     RgbaImage result;
     result.width = w;
     result.height = h;
     result.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
-    const std::size_t rowFloats = std::size_t(w) * 4;
-    std::vector<float> acc(rowFloats);
-    for (int y = 0; y < h; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const int f = ty.first[std::size_t(y)], n = ty.count[std::size_t(y)];
-        for (int k = 0; k < n; ++k) {
-            const float* in = mid.data() + std::size_t(ty.index[std::size_t(f + k)]) * rowFloats;
-            const float wt = ty.weight[std::size_t(f + k)];
-            for (std::size_t i = 0; i < rowFloats; ++i)
-                acc[i] += wt * in[i];
-        }
-        std::uint8_t* out = result.pixels.data() + std::size_t(y) * rowFloats;
-        for (std::size_t i = 0; i < rowFloats; ++i)
-            out[i] = std::uint8_t(std::clamp(std::lround(acc[i]), 0L, 255L));
+
+    // The pass that shrinks the intermediate most goes first: a tall strip scaled up in
+    // width must not be widened at its full height.
+    if (sh * std::size_t(w) <= std::size_t(h) * sw) {
+        std::vector<float> mid(sh * std::size_t(w) * 4);
+        pass(src, mid.data(), int(sh), w, tx, true, 4, [&](int, int y) { return std::size_t(y) * sw * 4; }, keep);
+        pass(mid.data(), result.pixels.data(), h, w, ty, false, std::size_t(w) * 4,
+             [](int x, int) { return std::size_t(x) * 4; }, round8);
+    } else {
+        std::vector<float> mid(std::size_t(h) * sw * 4);
+        pass(src, mid.data(), h, int(sw), ty, false, sw * 4, [](int x, int) { return std::size_t(x) * 4; }, keep);
+        pass(mid.data(), result.pixels.data(), h, w, tx, true, 4,
+             [&](int, int y) { return std::size_t(y) * sw * 4; }, round8);
     }
     return result;
 }

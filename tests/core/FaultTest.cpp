@@ -26,7 +26,7 @@ int lookAhead() {
 }
 
 class FaultTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(root);
         photo = test::photoLike(96, 72, 5);
@@ -113,7 +113,8 @@ TEST_P(ChangedFiles, FilesChangedAfterListingFailOrScoreByWhatTheyHoldNow) {
 
     start(state);
 
-    EXPECT_EQ(state.ERRORlist, QStringList({goneBeforeItsRow.pathText, replacedByText.pathText, deleted.pathText}));
+    EXPECT_EQ(state.ERRORlist,
+              QStringList({goneBeforeItsRow.pathText, replacedByText.pathText, deleted.pathText}));
     std::vector<fs::path> listed;
     for (const Candidate& c : order)
         if (c.path != replacedByOther.path && c.path != replacedByText.path && c.path != deleted.path &&
@@ -180,7 +181,7 @@ TEST_F(FaultTest, AGroupedPictureGoneBeforeItsRowEndsTheDuplicateScanKeepingEarl
 }
 
 class SavingFaults : public FaultTest {
-protected:
+  protected:
     void SetUp() override {
         FaultTest::SetUp();
         fs::create_directories(dir / "files");
@@ -190,7 +191,9 @@ protected:
             treePrint(state.tree, 100.0, RowSource{platform::toText(dir / "files"), name, file, 1, 1}, {});
         }
     }
-    fs::path saved(const fs::path& folder, const char* name) const { return folder / "saveP" / (std::string("fand_") + name); }
+    fs::path saved(const fs::path& folder, const char* name) const {
+        return folder / "saveP" / (std::string("fand_") + name);
+    }
 };
 
 TEST_F(SavingFaults, AFileInPlaceOfTheCollectionFolderEndsTheSaveAndKeepsEarlierCopies) {
@@ -198,7 +201,9 @@ TEST_F(SavingFaults, AFileInPlaceOfTheCollectionFolderEndsTheSaveAndKeepsEarlier
     const fs::path blocked = dir / "blocked";
     fs::create_directories(blocked);
     test::writeText(blocked / "saveP", "a file, not a folder");
-    window.onMessageBox = [&](const QString&, const QString&) { state.values.var2 = platform::toText(blocked); };
+    window.onMessageBox = [&](const QString&, const QString&) {
+        state.values.var2 = platform::toText(blocked);
+    };
 
     EXPECT_ANY_THROW(saveP(state));
 

@@ -31,13 +31,13 @@ struct ScanCase {
 };
 
 const ScanCase kScans[] = {
-    {"SingleFolderCode", Scan::Single}, {"TreeCode", Scan::Code},        {"Histogram", Scan::Histogram},
-    {"Colour", Scan::Colour},           {"FileName", Scan::FileName},    {"BlackWhite", Scan::BlackWhite},
+    {"SingleFolderCode", Scan::Single}, {"TreeCode", Scan::Code},     {"Histogram", Scan::Histogram},
+    {"Colour", Scan::Colour},           {"FileName", Scan::FileName}, {"BlackWhite", Scan::BlackWhite},
     {"Repeat", Scan::Repeat},
 };
 
 class HostileTest : public ::testing::TestWithParam<ScanCase> {
-protected:
+  protected:
     void SetUp() override {
         entries = test::makeHostileTree(tree.path(), tree.text());
         test::writeImage(test::photoLike(96, 72, 9), sought.path() / "sought.jpg", "jpg");
@@ -108,8 +108,9 @@ protected:
     }
 
     void selectAll() {
-        state.selection.select(QItemSelection(state.tree.index(0, 0), state.tree.index(state.tree.size() - 1, 7)),
-                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        state.selection.select(
+            QItemSelection(state.tree.index(0, 0), state.tree.index(state.tree.size() - 1, 7)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     HostileEntry::Kind kindOf(const fs::path& file) const {
@@ -244,6 +245,48 @@ TEST_F(HostileRows, ANameSearchListsDamagedFilesAndTheirPreviewEndsTheHandlerThe
     selectAll();
     EXPECT_ANY_THROW(treeviewClick(state));
     EXPECT_EQ(lowerPreviews(), firstDamaged - files.begin());
+}
+
+TEST_F(HostileRows, EveryFileOfTheTreeAsTheSoughtPicture) {
+    state.values.var2 = sought.text(); // a folder with nothing to scan
+    state.values.numberChosen = 3;
+    for (const HostileEntry& e : entries) {
+        if (!e.topLevel || e.pathText.contains(QChar::ReplacementCharacter))
+            continue; // a typed path is text: a name that is no valid text cannot be typed
+        SCOPED_TRACE(e.pathText.toStdString());
+        state.values.var1 = e.pathText;
+        state.tree.append(ResultRow{});
+        state.ERRORlist = QStringList{"before"};
+        window.boxes.clear();
+        window.status = "耗时";
+        try {
+            start(state);
+        } catch (const std::exception&) {
+            // Ends the command; what it did so far stays.
+        }
+        switch (e.kind) {
+        case HostileEntry::Good:
+            EXPECT_TRUE(window.boxes.empty());
+            EXPECT_TRUE(window.status.startsWith("耗时"));
+            break;
+        case HostileEntry::HeaderOnly:
+            // The header reads, the preview cannot decode: emptied, then ended mid-way.
+            EXPECT_TRUE(window.boxes.empty());
+            EXPECT_EQ(window.status, "正在处理……");
+            EXPECT_EQ(state.tree.size(), 0);
+            EXPECT_TRUE(state.ERRORlist.isEmpty());
+            break;
+        case HostileEntry::Bad:
+        case HostileEntry::FolderLike:
+            ASSERT_EQ(window.boxes.size(), 1u);
+            EXPECT_EQ(window.boxes[0].message,
+                      "【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！");
+            EXPECT_EQ(state.tree.size(), 1);
+            EXPECT_EQ(state.ERRORlist, QStringList{"before"});
+            break;
+        }
+        state.tree.clear();
+    }
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "image/Picture.h"
+#include "measures/Colour.h"
+#include "measures/Dhash.h"
+#include "measures/Histogram.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vantorix;
 
@@ -59,4 +64,45 @@ TEST(Picture, ScaledAndFittedSizes) {
     const RgbaImage kept = fittedRgba(Picture::open(dir / "small.png"), 200, 200);
     EXPECT_EQ(kept.width, 150); // never enlarged
     EXPECT_EQ(kept.height, 90);
+}
+
+// Inputs the fuzzer found troublesome: each must open and measure, or fail as an ImageError.
+TEST(FuzzRegressions, EveryMeasureEndsCleanly) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VANTORIX_FUZZ_REGRESSIONS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        try {
+            const Picture p = Picture::open(entry.path());
+            (void)Dhash::codeOf(p, kGridFine);
+            (void)Dhash::codeOf(p, kGridCoarse);
+            (void)histogramOf(p, kHistogramSize);
+            (void)Colour::get_dominant_color(p, kColourBox);
+            (void)Colour::BWecolor(p, kBlackWhiteBox);
+            (void)resize(p, 250, 165);
+        } catch (const ImageError&) {
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Metadata before the frame header can exceed the bytes first read for the header.
+TEST(PictureOpen, JpegWithLongMetadataStillHasItsSize) {
+    test::TempDir dir;
+    test::writeImage(test::photoLike(320, 200, 3), dir / "plain.jpg", "jpg");
+    const std::string jpeg = test::readBytes(dir / "plain.jpg");
+    std::string comments;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t length = 40000; // includes the two length bytes
+        comments += "\xFF\xFE";
+        comments += char(length >> 8);
+        comments += char(length & 0xFF);
+        comments += std::string(length - 2, 'x');
+    }
+    const std::filesystem::path file = dir / "long.jpg";
+    test::writeText(file, jpeg.substr(0, 2) + comments + jpeg.substr(2));
+    const Picture p = Picture::open(file);
+    EXPECT_EQ(p.width(), 320);
+    EXPECT_EQ(p.height(), 200);
+    EXPECT_EQ(scaledRgba(p, 7, 6).width, 7);
 }

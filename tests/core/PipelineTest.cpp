@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Sets the pool's size for one scope and restores it after.
 class PoolSize {
-public:
+  public:
     explicit PoolSize(int threads) : m_before(WorkerPool::instance().threadCount()) {
         WorkerPool::instance().setThreadCount(threads);
     }
@@ -25,7 +25,7 @@ public:
     PoolSize(const PoolSize&) = delete;
     PoolSize& operator=(const PoolSize&) = delete;
 
-private:
+  private:
     int m_before;
 };
 
@@ -52,7 +52,7 @@ const ScanCase kScans[] = {
 };
 
 class PipelineTest : public ::testing::TestWithParam<ScanCase> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         tree = new test::TempDir;
         test::makeHostileTree(tree->path(), tree->text());
@@ -63,10 +63,11 @@ protected:
             if (i % 7 == 3)
                 test::writeText(file, "unreadable");
             else if (i % 5 == 1)
-                test::writeImage(test::makeImage(80, 60, [i](int x, int y) {
-                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
-                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
-                                 }),
+                test::writeImage(test::makeImage(80, 60,
+                                                 [i](int x, int y) {
+                                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
+                                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
+                                                 }),
                                  file, i % 3 ? "jpg" : "png");
             else
                 test::writeImage(test::photoLike(80, 60, i % 4), file, i % 3 ? "jpg" : "png");

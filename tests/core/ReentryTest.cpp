@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ReentryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Walk order: the pictures of a folder, then its "sub" with one unreadable file.
         const RgbaImage photo = test::photoLike(96, 72, 3);
@@ -29,7 +29,8 @@ protected:
         for (const auto& [folder, count] : {std::pair{&outer, 6}, std::pair{&inner, 3}}) {
             fs::create_directories(*folder / "sub");
             for (int i = 0; i < count; ++i)
-                test::writeImage(photo, *folder / (folder->filename().string() + std::to_string(i) + ".png"), "png");
+                test::writeImage(photo, *folder / (folder->filename().string() + std::to_string(i) + ".png"),
+                                 "png");
             test::writeText(*folder / "sub" / "bad.jpg", "not a picture");
         }
         state.values.var1 = platform::toText(dir / "sought.png");
@@ -111,7 +112,8 @@ TEST_F(ReentryTest, FilterSortSavePreviewAndOpenWorkOnTheRowsListedSoFar) {
     nestAtSecond([&] {
         ASSERT_EQ(state.tree.size(), 1);
         headingClicked(state, 'c');
-        state.selection.select(state.tree.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        state.selection.select(state.tree.index(0, 0),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         treeviewClick(state);
         treeviewClick1(state);
         saveP(state);
