@@ -1,6 +1,8 @@
 // Times every scan through the very commands the window runs (no window: a recording
 // stand-in), and, in the same run, the decode limit of this machine: every JPEG decoded with
 // TurboJPEG at the scale the measure needs and every PNG decoded, on two threads, nothing else.
+// Goals: the ratio (or, without a limit, pictures per second), at most 100 ms between two
+// event-processing calls, under 300 MB peak memory (also over 10,000 linked candidates).
 //
 //   scan_bench CORPUS_FOLDER [SOUGHT_PICTURE]
 #include "common/AppState.h"
@@ -238,16 +240,42 @@ int main(int argc, char** argv) {
     for (const auto& f : corpus.files)
         if (f.parent_path() == biggest->first)
             folderFiles.push_back(f);
-    const double limitSingle = decodeLimit(folderFiles, {7, 6, false}, 2);
+    // A folder holds a few dozen pictures: ten runs in a row make a measurable time.
+    constexpr int kRepeats = 10;
+    std::vector<fs::path> repeatedFiles;
+    for (int r = 0; r < kRepeats; ++r)
+        repeatedFiles.insert(repeatedFiles.end(), folderFiles.begin(), folderFiles.end());
+    const double limitSingle = decodeLimit(repeatedFiles, {7, 6, false}, 2);
     state.values.var2 = platform::toText(biggest->first);
-    rows.push_back(timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.9, folderFiles.size()));
+    const auto singleRuns = [&] {
+        for (int r = 0; r < kRepeats; ++r)
+            search(0, true)();
+    };
+    rows.push_back(timeCommand("feature code 7x6, one folder", singleRuns, limitSingle, 0.9, repeatedFiles.size()));
+
+    // Memory with 10,000 candidates: a folder tree of links to the corpus's pictures.
+    const fs::path many = fs::path(argv[1]).parent_path() / "corpus-10000-links";
+    if (!fs::exists(many / ".complete")) {
+        fs::remove_all(many);
+        for (std::size_t i = 0; i < 10000; ++i) {
+            const fs::path dir = many / std::string("d").append(std::to_string(i / 500));
+            fs::create_directories(dir);
+            const fs::path& target = corpus.files[i % corpus.files.size()];
+            fs::create_symlink(fs::absolute(target),
+                               dir / std::string("l").append(std::to_string(i)).append(target.extension().string()));
+        }
+        std::ofstream(many / ".complete");
+    }
+    state.values.var2 = platform::toText(many);
+    rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), 0, 0, 10000));
 
     std::printf("\n%-30s %10s %10s %7s %6s %9s %9s %7s\n", "scan", "pics/s", "limit/s", "ratio", "goal", "peak MB",
                 "gap ms", "rows");
     bool allMet = true;
     for (const auto& r : rows) {
         const double ratio = r.limit > 0 ? r.perSecond / r.limit : 0;
-        const bool met = (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100;
+        const bool met = (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100 &&
+                         r.peakMb < 300;
         allMet = allMet && met;
         if (r.limit > 0)
             std::printf("%-30s %10.1f %10.1f %7.2f %6.2f %9.1f %9.1f %7d %s\n", r.name, r.perSecond, r.limit, ratio,

@@ -13,6 +13,10 @@
 #include <fstream>
 #include <iterator>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using vips::VError;
 using vips::VImage;
 
@@ -393,6 +397,14 @@ void initImageLibrary(const char* argv0) {
     // Lenient loaders warn by the hundred on damaged files; failures arrive as errors.
     g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
                       [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+#ifdef __GLIBC__
+    // Every decoded picture is a few large, short-lived buffers. Given back to the system
+    // after each picture, their pages fault in anew for the next one, which on virtual
+    // machines costs more than decoding a PNG. Keep them for reuse; only the rare
+    // giant picture still gets pages of its own.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 void shutdownImageLibrary() {
