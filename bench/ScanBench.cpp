@@ -26,7 +26,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,30 +246,9 @@ int main(int argc, char** argv) {
     const double limitCoarse = decodeLimit(corpus.files, {7, 6, false}, 2);
     rows.push_back(timeCommand("duplicates 7x6", [&] { SearchRepeat(state); }, limitCoarse, 0.8, corpus.files.size()));
 
-    // The single-folder scan over the largest folder of the corpus.
-    std::map<fs::path, std::size_t> perFolder;
-    for (const auto& f : corpus.files)
-        ++perFolder[f.parent_path()];
-    const auto biggest = std::max_element(perFolder.begin(), perFolder.end(),
-                                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::vector<fs::path> folderFiles;
-    for (const auto& f : corpus.files)
-        if (f.parent_path() == biggest->first)
-            folderFiles.push_back(f);
-    // A folder holds a few dozen pictures: ten runs in a row make a measurable time.
-    constexpr int kRepeats = 10;
-    std::vector<fs::path> repeatedFiles;
-    for (int r = 0; r < kRepeats; ++r)
-        repeatedFiles.insert(repeatedFiles.end(), folderFiles.begin(), folderFiles.end());
-    const double limitSingle = decodeLimit(repeatedFiles, {7, 6, false}, 2);
-    state.values.var2 = platform::toText(biggest->first);
-    const auto singleRuns = [&] {
-        for (int r = 0; r < kRepeats; ++r)
-            search(0, true)();
-    };
-    rows.push_back(timeCommand("feature code 7x6, one folder", singleRuns, limitSingle, 0.9, repeatedFiles.size()));
-
-    // Memory with 10,000 candidates: a folder tree of links to the corpus's pictures.
+    // Memory with 10,000 candidates: a folder tree of links to the corpus's pictures, 500 to
+    // a folder. One of its folders also serves the single-folder scan: the corpus's own
+    // folders hold a few dozen pictures, too few to measure a rate.
     const fs::path many = fs::path(argv[1]).parent_path() / "corpus-10000-links";
     if (!fs::exists(many / ".complete")) {
         fs::remove_all(many);
@@ -283,6 +261,14 @@ int main(int argc, char** argv) {
         }
         std::ofstream(many / ".complete");
     }
+    const fs::path oneFolder = many / "d0";
+    std::vector<fs::path> folderFiles;
+    for (const Candidate& c : listSingleFolder(platform::toText(oneFolder)))
+        folderFiles.push_back(c.path);
+    const double limitSingle = decodeLimit(folderFiles, {7, 6, false}, 2);
+    state.values.var2 = platform::toText(oneFolder);
+    rows.push_back(timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.9, folderFiles.size()));
+
     state.values.var2 = platform::toText(many);
     rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), 0, 0, 10000));
 

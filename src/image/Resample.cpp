@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorix {
 
@@ -53,6 +59,44 @@ Taps makeTaps(int from, int to) {
     return t;
 }
 
+// The weighted sum of `n` RGBA pixels, channel by channel: each product rounded, then each
+// sum, in tap order. The vector forms do exactly these float operations (no fused
+// multiply-add), so every build gives the same pixels.
+#if defined(__SSE2__)
+inline void sumTaps(const std::uint8_t* base, const int* index, const float* weight, int n, std::size_t step,
+                    float* acc) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < n; ++k) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, base + std::size_t(index[k]) * step, 4);
+        const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_cvtepi32_ps(px)));
+    }
+    _mm_storeu_ps(acc, sum);
+}
+
+inline void sumTaps(const float* base, const int* index, const float* weight, int n, std::size_t step, float* acc) {
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < n; ++k)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(base + std::size_t(index[k]) * step)));
+    _mm_storeu_ps(acc, sum);
+}
+#else
+template <class In>
+void sumTaps(const In* base, const int* index, const float* weight, int n, std::size_t step, float* acc) {
+    acc[0] = acc[1] = acc[2] = acc[3] = 0;
+    for (int k = 0; k < n; ++k) {
+        const In* p = base + std::size_t(index[k]) * step;
+        const float wt = weight[k];
+        acc[0] += wt * float(p[0]);
+        acc[1] += wt * float(p[1]);
+        acc[2] += wt * float(p[2]);
+        acc[3] += wt * float(p[3]);
+    }
+}
+#endif
+
 // One separable pass over 4-channel rows: `rows` output rows of `width` pixels, each pixel
 // the weighted sum of the input pixels `taps` names. `step` is the distance between the taps'
 // input pixels (4 along a row, a whole row across rows); `origin` gives an output pixel's
@@ -64,16 +108,8 @@ void pass(const In* in, Out* out, int rows, int width, const Taps& taps, bool al
         for (int x = 0; x < width; ++x) {
             const int t = alongRow ? x : y;
             const int f = taps.first[std::size_t(t)], n = taps.count[std::size_t(t)];
-            const In* base = in + origin(x, y);
-            float acc[4] = {0, 0, 0, 0};
-            for (int k = 0; k < n; ++k) {
-                const In* p = base + std::size_t(taps.index[std::size_t(f + k)]) * step;
-                const float wt = taps.weight[std::size_t(f + k)];
-                acc[0] += wt * float(p[0]);
-                acc[1] += wt * float(p[1]);
-                acc[2] += wt * float(p[2]);
-                acc[3] += wt * float(p[3]);
-            }
+            float acc[4];
+            sumTaps(in + origin(x, y), taps.index.data() + f, taps.weight.data() + f, n, step, acc);
             store(out + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4, acc);
         }
     }

@@ -4,23 +4,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace vantorix {
 
 std::vector<ColourEntry> colourList(const RgbaImage& rgba) {
     std::vector<ColourEntry> list;
-    std::unordered_map<std::uint32_t, std::size_t> position;
     const std::size_t n = std::size_t(rgba.width) * std::size_t(rgba.height);
-    position.reserve(std::min<std::size_t>(n, 1u << 16));
+    // Open addressing, at most half full: each slot holds the colour in its high half and
+    // its list position + 1 in its low half (0 marks an empty slot).
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 2 * n)
+        ++bits;
+    const std::size_t mask = (std::size_t(1) << bits) - 1;
+    std::vector<std::uint64_t> slots(mask + 1, 0);
     const std::uint8_t* p = rgba.pixels.data();
     for (std::size_t i = 0; i < n; ++i, p += 4) {
         const std::uint32_t key =
             std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-        const auto [it, added] = position.try_emplace(key, list.size());
-        if (added)
-            list.push_back(ColourEntry{p[0], p[1], p[2], p[3], 0});
-        ++list[it->second].count;
+        std::size_t at = std::size_t((key * 0x9E3779B1u) >> (32 - bits)) & mask;
+        for (;;) {
+            const std::uint64_t slot = slots[at];
+            if (slot == 0) {
+                list.push_back(ColourEntry{p[0], p[1], p[2], p[3], 1});
+                slots[at] = std::uint64_t(key) << 32 | std::uint64_t(list.size());
+                break;
+            }
+            if (std::uint32_t(slot >> 32) == key) {
+                ++list[std::size_t(std::uint32_t(slot)) - 1].count;
+                break;
+            }
+            at = (at + 1) & mask;
+        }
     }
     return list;
 }
