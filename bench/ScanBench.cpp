@@ -8,6 +8,7 @@
 #include "common/AppState.h"
 #include "image/Picture.h"
 #include "platform/Platform.h"
+#include "results/Sorting.h"
 #include "scans/Candidates.h"
 #include "scans/Enumeration.h"
 #include "scans/Search.h"
@@ -271,6 +272,29 @@ int main(int argc, char** argv) {
 
     state.values.var2 = platform::toText(many);
     rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), 0, 0, 10000));
+
+    // The table with 100,000 rows: filled, sorted by a number and by a text, emptied.
+    {
+        BenchWindow idle;
+        AppState big(idle);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 100000; ++i) {
+            ResultRow row;
+            row.texts = {QString::number((i * 7919) % 10000 / 100.0), QStringLiteral("/photos/set%1").arg(i % 97),
+                         QStringLiteral("p%1").arg(i), QStringLiteral(".jpg"), QString::number(i % 5000 + 0.5),
+                         QStringLiteral("1920*1080"), QStringLiteral("2026-12-17 10:00:00"), QString()};
+            big.tree.append(std::move(row));
+        }
+        const auto t1 = Clock::now();
+        treeview_sort_column2(big, 'a', false);
+        const auto t2 = Clock::now();
+        treeview_sort_column1(big, 'c', true);
+        const auto t3 = Clock::now();
+        big.tree.clear();
+        const auto t4 = Clock::now();
+        std::printf("\ntable of 100000 rows: append %.0f ms, numeric sort %.0f ms, text sort %.0f ms, clear %.0f ms\n",
+                    seconds(t0, t1) * 1000, seconds(t1, t2) * 1000, seconds(t2, t3) * 1000, seconds(t3, t4) * 1000);
+    }
 
     std::printf("\n%-32s %8s %8s %8s %7s %6s %8s %7s %6s\n", "scan", "pics/s", "cmd/s", "limit/s", "ratio", "goal",
                 "peak MB", "gap ms", "rows");
