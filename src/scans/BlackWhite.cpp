@@ -7,16 +7,9 @@
 #include "image/Picture.h"
 #include "measures/Colour.h"
 
-#include <chrono>
-
 namespace vantorix {
 
 namespace {
-
-double wallClock() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // What a worker hands back for one candidate.
 struct Verdict {
@@ -28,17 +21,7 @@ struct Verdict {
 } // namespace
 
 void SearchBW(AppState& state) {
-    Window& w = state.window;
-    if (state.values.var2.isEmpty()) {
-        w.messageBox(kTitleOops, QStringLiteral("用此功能，【文件夹】的路径请完整填写"));
-        w.selectTab(0);
-        return;
-    }
-    w.setStatusText(QStringLiteral("正在处理……"));
-    delButton(state.tree);
-    const double started = wallClock();
-    _S_BW(state);
-    w.setStatusText(elapsedText(wallClock() - started));
+    runFolderScan(state, _S_BW);
 }
 
 void _S_BW(AppState& state) {

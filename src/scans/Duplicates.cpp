@@ -10,18 +10,12 @@
 #include "measures/Dhash.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace vantorix {
 
 namespace {
-
-double wallClock() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // The 7 x 6 difference code of a picture as one word, bit i of the code in bit i.
 std::uint64_t groupCodeOf(const Picture& picture) {
@@ -41,17 +35,7 @@ struct Coded {
 } // namespace
 
 void SearchRepeat(AppState& state) {
-    Window& w = state.window;
-    if (state.values.var2.isEmpty()) {
-        w.messageBox(kTitleOops, QStringLiteral("用此功能，【文件夹】的路径请完整填写"));
-        w.selectTab(0);
-        return;
-    }
-    w.setStatusText(QStringLiteral("正在处理……"));
-    delButton(state.tree);
-    const double started = wallClock();
-    _S_Repeat(state);
-    w.setStatusText(elapsedText(wallClock() - started));
+    runFolderScan(state, _S_Repeat);
 }
 
 void _S_Repeat(AppState& state) {

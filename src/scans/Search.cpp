@@ -14,15 +14,6 @@
 
 namespace vantorix {
 
-namespace {
-
-double wallClock() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
 void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix) {
     OrderedPipeline<Scored> pipeline(std::move(source), std::move(scorer), state.window);
     scanLoop<Scored>(
@@ -85,6 +76,25 @@ void showPic2(AppState& state, const std::filesystem::path& path) {
 
 QString elapsedText(double seconds) {
     return QStringLiteral("耗时") + numberText(roundHalfEven(seconds, 3)) + QStringLiteral("秒");
+}
+
+double wallClock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void runFolderScan(AppState& state, void (*body)(AppState&)) {
+    Window& w = state.window;
+    if (state.values.var2.isEmpty()) {
+        w.messageBox(kTitleOops, QStringLiteral("用此功能，【文件夹】的路径请完整填写"));
+        w.selectTab(0);
+        return;
+    }
+    w.setStatusText(QStringLiteral("正在处理……"));
+    delButton(state.tree);
+    const double started = wallClock();
+    body(state);
+    w.setStatusText(elapsedText(wallClock() - started));
 }
 
 void start(AppState& state) {

@@ -26,6 +26,12 @@ void showPic2(AppState& state, const std::filesystem::path& path);
 
 // "耗时" + seconds rounded to 3 places + "秒".
 QString elapsedText(double seconds);
+// Wall-clock seconds, for the elapsed time the status label shows.
+double wallClock();
+
+// The command frame the folder-only scans share: the search-folder check, the status,
+// the emptied table, then `body` timed into the status label.
+void runFolderScan(AppState& state, void (*body)(AppState&));
 
 inline const QString kTitleOops = QStringLiteral("啊欧");
 

@@ -44,22 +44,8 @@ class FaultTest : public ::testing::Test {
     }
 
     // The candidates in the order a scan meets them.
-    std::vector<Candidate> walkOrder(bool single) const {
-        if (single)
-            return listSingleFolder(state.values.var2);
-        std::vector<Candidate> out;
-        TreeWalk walk(state.values.var2);
-        while (auto c = walk.next())
-            out.push_back(*c);
-        return out;
-    }
-
-    std::vector<fs::path> rowFiles() const {
-        std::vector<fs::path> files;
-        for (int r = 0; r < state.tree.size(); ++r)
-            files.push_back(state.tree.row(r).file);
-        return files;
-    }
+    std::vector<Candidate> walkOrder(bool single) const { return test::walkOrder(state.values.var2, single); }
+    std::vector<fs::path> rowFiles() const { return test::rowFiles(state.tree); }
 
     // Runs `action` once, at the first event processing after `progress` was shown (or at
     // the very first event processing when `progress` is empty).

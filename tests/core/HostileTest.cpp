@@ -94,18 +94,10 @@ class HostileTest : public ::testing::TestWithParam<ScanCase> {
     }
 
     std::set<fs::path> rowFiles() const {
-        std::set<fs::path> files;
-        for (int r = 0; r < state.tree.size(); ++r)
-            files.insert(state.tree.row(r).file);
-        return files;
+        const std::vector<fs::path> files = rowFilesInOrder();
+        return std::set<fs::path>(files.begin(), files.end());
     }
-
-    std::vector<fs::path> rowFilesInOrder() const {
-        std::vector<fs::path> files;
-        for (int r = 0; r < state.tree.size(); ++r)
-            files.push_back(state.tree.row(r).file);
-        return files;
-    }
+    std::vector<fs::path> rowFilesInOrder() const { return test::rowFiles(state.tree); }
 
     void selectAll() {
         state.selection.select(

@@ -38,13 +38,7 @@ class ReentryTest : public ::testing::Test {
         outerOrder = walk(outer);
     }
 
-    std::vector<Candidate> walk(const fs::path& folder) const {
-        std::vector<Candidate> out;
-        TreeWalk w(platform::toText(folder));
-        while (auto c = w.next())
-            out.push_back(*c);
-        return out;
-    }
+    std::vector<Candidate> walk(const fs::path& folder) const { return test::walkOrder(platform::toText(folder)); }
 
     // The pictures of a walk order, leaving out the unreadable file.
     static std::vector<fs::path> pictures(const std::vector<Candidate>& order, std::size_t from = 0) {
@@ -55,12 +49,7 @@ class ReentryTest : public ::testing::Test {
         return out;
     }
 
-    std::vector<fs::path> rowFiles() const {
-        std::vector<fs::path> files;
-        for (int r = 0; r < state.tree.size(); ++r)
-            files.push_back(state.tree.row(r).file);
-        return files;
-    }
+    std::vector<fs::path> rowFiles() const { return test::rowFiles(state.tree); }
 
     // Runs `command` once, inside the event processing that follows the outer scan's
     // second candidate (before that candidate's row is added).

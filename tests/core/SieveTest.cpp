@@ -37,12 +37,7 @@ protected:
             out << state.tree.row(i).stem();
         return out;
     }
-    std::vector<std::uint64_t> ids() const {
-        std::vector<std::uint64_t> out;
-        for (int i = 0; i < state.tree.size(); ++i)
-            out.push_back(state.tree.identifier(i));
-        return out;
-    }
+    std::vector<std::uint64_t> ids() const { return test::rowIdentifiers(state.tree); }
     void selectAll() {
         for (int i = 0; i < state.tree.size(); ++i)
             state.selection.select(state.tree.index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);

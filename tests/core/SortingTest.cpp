@@ -31,12 +31,7 @@ protected:
             out << state.tree.cell(i, columnIndex(id));
         return out;
     }
-    std::vector<std::uint64_t> ids() const {
-        std::vector<std::uint64_t> out;
-        for (int i = 0; i < state.tree.size(); ++i)
-            out.push_back(state.tree.identifier(i));
-        return out;
-    }
+    std::vector<std::uint64_t> ids() const { return test::rowIdentifiers(state.tree); }
     bool descending(char id) const { return state.headingDescending[std::size_t(columnIndex(id))]; }
 
     FakeWindow window;

@@ -1,7 +1,6 @@
 #include "app/HelpText.h"
 #include "app/MainWindow.h"
-#include "image/Picture.h"
-#include "scans/WorkerPool.h"
+#include "support/WindowTest.h"
 
 #include <QApplication>
 #include <QDate>
@@ -81,16 +80,7 @@ private Q_SLOTS:
 } // namespace
 
 int main(int argc, char** argv) {
-    vantorix::initImageLibrary(argv[0]);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        HelpTest test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    vantorix::WorkerPool::instance().shutdown();
-    vantorix::shutdownImageLibrary();
-    return status;
+    return vantorix::test::runWindowTest<HelpTest>(argc, argv);
 }
 
 #include "test_help.moc"

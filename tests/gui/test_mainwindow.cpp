@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "scans/WorkerPool.h"
 #include "support/Fixtures.h"
+#include "support/WindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,13 +33,6 @@ class MainWindowTest : public QObject {
     };
     std::vector<Box> m_boxes;
 
-    template <class T>
-    static T* find(QWidget& w, const char* name) {
-        T* child = w.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no child %s", name);
-        return child;
-    }
 
 private Q_SLOTS:
     void init() {
@@ -89,30 +83,30 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Vantorix v20200507-32位版"));
         QCOMPARE(w.geometry().size(), QSize(1150, 585));
         QVERIFY(!w.windowIcon().isNull());
-        QCOMPARE(find<QLabel>(w, "label3")->text(), QStringLiteral("耗时"));
-        QCOMPARE(find<QLabel>(w, "label4")->text(), QStringLiteral("无任务"));
-        QCOMPARE(find<QLineEdit>(w, "e3")->text(), QStringLiteral("85"));
+        QCOMPARE(test::child<QLabel>(w, "label3")->text(), QStringLiteral("耗时"));
+        QCOMPARE(test::child<QLabel>(w, "label4")->text(), QStringLiteral("无任务"));
+        QCOMPARE(test::child<QLineEdit>(w, "e3")->text(), QStringLiteral("85"));
         QCOMPARE(w.findChild<QSlider*>()->value(), 85);
-        QCOMPARE(find<QLineEdit>(w, "e1")->text(), QString());
-        QCOMPARE(find<QLineEdit>(w, "e2")->text(), QString());
-        QVERIFY(!find<QCheckBox>(w, "c01")->isChecked());
-        QVERIFY(!find<QCheckBox>(w, "c11")->isChecked());
-        QCOMPARE(find<QComboBox>(w, "numberChosen")->currentText(), QStringLiteral("特征码识图（纹理）"));
-        QCOMPARE(find<QComboBox>(w, "numberChosen")->count(), 4);
-        auto* tabs = find<QTabWidget>(w, "tabControl");
+        QCOMPARE(test::child<QLineEdit>(w, "e1")->text(), QString());
+        QCOMPARE(test::child<QLineEdit>(w, "e2")->text(), QString());
+        QVERIFY(!test::child<QCheckBox>(w, "c01")->isChecked());
+        QVERIFY(!test::child<QCheckBox>(w, "c11")->isChecked());
+        QCOMPARE(test::child<QComboBox>(w, "numberChosen")->currentText(), QStringLiteral("特征码识图（纹理）"));
+        QCOMPARE(test::child<QComboBox>(w, "numberChosen")->count(), 4);
+        auto* tabs = test::child<QTabWidget>(w, "tabControl");
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(tabs->tabText(0), QStringLiteral("基础识图"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("更多功能"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("帮助及关于"));
-        QCOMPARE(find<QLineEdit>(w, "en1")->text(), QStringLiteral("100"));
-        QCOMPARE(find<QLineEdit>(w, "widthEntry")->text(), QStringLiteral("60"));
-        QCOMPARE(find<QLineEdit>(w, "heightEntry")->text(), QStringLiteral("40"));
+        QCOMPARE(test::child<QLineEdit>(w, "en1")->text(), QStringLiteral("100"));
+        QCOMPARE(test::child<QLineEdit>(w, "widthEntry")->text(), QStringLiteral("60"));
+        QCOMPARE(test::child<QLineEdit>(w, "heightEntry")->text(), QStringLiteral("40"));
         // The leap day counts as a day.
-        QCOMPARE(find<QLineEdit>(w, "firstDateEntry")->text(), QStringLiteral("2020-02-25"));
-        QCOMPARE(find<QLineEdit>(w, "lastDateEntry")->text(), QStringLiteral("2020-03-03"));
-        QVERIFY(find<QPlainTextEdit>(w, "t")->isReadOnly());
+        QCOMPARE(test::child<QLineEdit>(w, "firstDateEntry")->text(), QStringLiteral("2020-02-25"));
+        QCOMPARE(test::child<QLineEdit>(w, "lastDateEntry")->text(), QStringLiteral("2020-03-03"));
+        QVERIFY(test::child<QPlainTextEdit>(w, "t")->isReadOnly());
 
-        auto* tree = find<QTableView>(w, "tree");
+        auto* tree = test::child<QTableView>(w, "tree");
         QCOMPARE(tree->model()->rowCount(), 0);
         const QStringList headings = {"相似度", "路径", "文件名", "文件格式", "文件大小KB", "尺寸", "修改时间", "备注"};
         const int widths[] = {50, 340, 80, 60, 75, 70, 140, 50};
@@ -124,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(tree->verticalHeader()->isHidden(), true);
         // Both previews show the placeholder at 190 x 165.
         for (const char* name : {"label1", "label2"}) {
-            auto* label = find<QLabel>(w, name);
+            auto* label = test::child<QLabel>(w, name);
             QCOMPARE(label->size(), QSize(250, 165));
             QCOMPARE(label->pixmap().size(), QSize(190, 165));
         }
@@ -134,47 +128,47 @@ private Q_SLOTS:
         writeBuiltinFiles();
         MainWindow w(QDate::currentDate());
         auto& v = w.state().values;
-        find<QLineEdit>(w, "e3")->setText(QStringLiteral("42"));
+        test::child<QLineEdit>(w, "e3")->setText(QStringLiteral("42"));
         QCOMPARE(v.var3, QStringLiteral("42"));
         QCOMPARE(w.findChild<QSlider*>()->value(), 42);
         w.findChild<QSlider*>()->setValue(90);
         QCOMPARE(v.var3, QStringLiteral("90"));
-        find<QComboBox>(w, "numberChosen")->setCurrentIndex(2);
+        test::child<QComboBox>(w, "numberChosen")->setCurrentIndex(2);
         QCOMPARE(v.numberChosen, 2);
-        find<QCheckBox>(w, "c01")->setChecked(true);
+        test::child<QCheckBox>(w, "c01")->setChecked(true);
         QVERIFY(v.var5);
-        find<QCheckBox>(w, "c11")->setChecked(true);
+        test::child<QCheckBox>(w, "c11")->setChecked(true);
         QVERIFY(v.var4_1);
-        find<QLineEdit>(w, "en1")->setText(QStringLiteral("5"));
+        test::child<QLineEdit>(w, "en1")->setText(QStringLiteral("5"));
         QCOMPARE(v.var7, QStringLiteral("5"));
 
         // A cancelled chooser empties its entry.
-        find<QLineEdit>(w, "e1")->setText(QStringLiteral("x.jpg"));
+        test::child<QLineEdit>(w, "e1")->setText(QStringLiteral("x.jpg"));
         dialogs::setChooserAnswer(QString());
-        QTest::mouseClick(find<QPushButton>(w, "e1_button"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(w, "e1_button"), Qt::LeftButton);
         QCOMPARE(v.var1, QString());
         dialogs::setChooserAnswer(QStringLiteral("/some/folder"));
-        QTest::mouseClick(find<QPushButton>(w, "e2_button"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(w, "e2_button"), Qt::LeftButton);
         QCOMPARE(v.var2, QStringLiteral("/some/folder"));
     }
 
     void inputChecksShowTheirMessages() {
         writeBuiltinFiles();
         MainWindow w(QDate::currentDate());
-        auto* tabs = find<QTabWidget>(w, "tabControl");
+        auto* tabs = test::child<QTabWidget>(w, "tabControl");
         tabs->setCurrentIndex(1);
-        QTest::mouseClick(find<QPushButton>(w, "button_img"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes[0].title, QStringLiteral("啊欧"));
         QCOMPARE(m_boxes[0].message, QStringLiteral("用此功能，【图片】以及【文件夹】的路径请完整填写"));
         QCOMPARE(tabs->currentIndex(), 0);
 
-        find<QLineEdit>(w, "e1")->setText(QStringLiteral("_icon_missing.png"));
-        find<QLineEdit>(w, "e2")->setText(QStringLiteral("."));
-        QTest::mouseClick(find<QPushButton>(w, "button_img"), Qt::LeftButton);
+        test::child<QLineEdit>(w, "e1")->setText(QStringLiteral("_icon_missing.png"));
+        test::child<QLineEdit>(w, "e2")->setText(QStringLiteral("."));
+        QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), std::size_t(2));
         QCOMPARE(m_boxes[1].message, QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！"));
-        QCOMPARE(find<QLabel>(w, "label3")->text(), QStringLiteral("耗时"));
+        QCOMPARE(test::child<QLabel>(w, "label3")->text(), QStringLiteral("耗时"));
     }
 
     void searchOverAGeneratedFolder() {
@@ -188,21 +182,21 @@ private Q_SLOTS:
 
         MainWindow w(QDate::currentDate());
         w.show();
-        find<QLineEdit>(w, "e1")->setText(platform::toText(dir / "sought.jpg"));
-        find<QLineEdit>(w, "e2")->setText(dir.text());
-        QTest::mouseClick(find<QPushButton>(w, "button_img"), Qt::LeftButton);
+        test::child<QLineEdit>(w, "e1")->setText(platform::toText(dir / "sought.jpg"));
+        test::child<QLineEdit>(w, "e2")->setText(dir.text());
+        QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
 
-        auto* model = find<QTableView>(w, "tree")->model();
+        auto* model = test::child<QTableView>(w, "tree")->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("100.0"));
         QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("sought"));
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("copy"));
         QCOMPARE(model->index(1, 5).data().toString(), QStringLiteral("250*165"));
         QCOMPARE(int(model->index(1, 3).data(Qt::TextAlignmentRole).toInt()), int(Qt::AlignCenter));
-        QCOMPARE(find<QLabel>(w, "label4")->text(), QStringLiteral("已处理3张"));
-        const QString status = find<QLabel>(w, "label3")->text();
+        QCOMPARE(test::child<QLabel>(w, "label4")->text(), QStringLiteral("已处理3张"));
+        const QString status = test::child<QLabel>(w, "label3")->text();
         QVERIFY2(status.startsWith(QStringLiteral("耗时")) && status.endsWith(QStringLiteral("秒")), qPrintable(status));
-        QCOMPARE(find<QLabel>(w, "label1")->pixmap().size(), QSize(250, 165));
+        QCOMPARE(test::child<QLabel>(w, "label1")->pixmap().size(), QSize(250, 165));
         QCOMPARE(m_boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes[0].title, QStringLiteral("有些后缀名与实际格式不符的无法处理的图片"));
         QCOMPARE(m_boxes[0].message, platform::joinText(platform::joinText(dir.text(), "sub"), "broken.jpg"));
@@ -210,19 +204,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    initImageLibrary(argv[0]);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        test::TempDir work;
-        QDir::setCurrent(work.text());
-        MainWindowTest t;
-        status = QTest::qExec(&t, argc, argv);
-        QDir::setCurrent(QDir::tempPath());
-    }
-    WorkerPool::instance().shutdown();
-    shutdownImageLibrary();
-    return status;
+    return test::runWindowTest<MainWindowTest>(argc, argv);
 }
 
 #include "test_mainwindow.moc"

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "scans/WorkerPool.h"
 #include "support/Fixtures.h"
+#include "support/WindowTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,13 +34,6 @@ class ResultListTest : public QObject {
     std::vector<Box> m_boxes;
     std::vector<std::pair<dialogs::ShellRequest, fs::path>> m_shell;
 
-    template <class T>
-    static T* find(QWidget& w, const char* name) {
-        T* child = w.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no child %s", name);
-        return child;
-    }
     static void type(QLineEdit* edit, const QString& text) {
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -113,16 +107,16 @@ private Q_SLOTS:
         MainWindow w(QDate::currentDate());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        auto* tree = find<QTableView>(w, "tree");
-        auto* preview = find<QLabel>(w, "label2");
-        auto* tabs = find<QTabWidget>(w, "tabControl");
+        auto* tree = test::child<QTableView>(w, "tree");
+        auto* preview = test::child<QLabel>(w, "label2");
+        auto* tabs = test::child<QTabWidget>(w, "tabControl");
         const auto& descending = w.state().headingDescending;
 
         // Search with threshold 0: every picture is listed.
-        find<QLineEdit>(w, "e1")->setText(platform::toText(soughtDir / "sought.jpg"));
-        find<QLineEdit>(w, "e2")->setText(dir.text());
-        type(find<QLineEdit>(w, "e3"), QStringLiteral("0"));
-        QTest::mouseClick(find<QPushButton>(w, "button_img"), Qt::LeftButton);
+        test::child<QLineEdit>(w, "e1")->setText(platform::toText(soughtDir / "sought.jpg"));
+        test::child<QLineEdit>(w, "e2")->setText(dir.text());
+        type(test::child<QLineEdit>(w, "e3"), QStringLiteral("0"));
+        QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
         QCOMPARE(tree->model()->rowCount(), 4);
         QVERIFY(m_boxes.empty());
 
@@ -143,13 +137,13 @@ private Q_SLOTS:
 
         // The filter: a minimum width of 100 drops the tiny picture and keeps the order.
         tabs->setCurrentIndex(1);
-        type(find<QLineEdit>(w, "en1"), QStringLiteral("0"));
-        type(find<QLineEdit>(w, "widthEntry"), QStringLiteral("100"));
-        type(find<QLineEdit>(w, "firstDateEntry"), QStringLiteral("2000-1-1"));
-        type(find<QLineEdit>(w, "lastDateEntry"), QStringLiteral("2100-01-01"));
+        type(test::child<QLineEdit>(w, "en1"), QStringLiteral("0"));
+        type(test::child<QLineEdit>(w, "widthEntry"), QStringLiteral("100"));
+        type(test::child<QLineEdit>(w, "firstDateEntry"), QStringLiteral("2000-1-1"));
+        type(test::child<QLineEdit>(w, "lastDateEntry"), QStringLiteral("2100-01-01"));
         QStringList kept = column(tree, 2);
         kept.removeAll(QStringLiteral("tiny"));
-        QTest::mouseClick(find<QPushButton>(w, "sieveButton"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(w, "sieveButton"), Qt::LeftButton);
         QCOMPARE(column(tree, 2), kept);
         QVERIFY(m_boxes.empty());
 
@@ -181,11 +175,11 @@ private Q_SLOTS:
 
         // Auto-filter: a new search ends filtered (minimum height 110 drops the dog); the
         // heading's direction survives the search, so "相似度" now sorts descending.
-        QTest::mouseClick(find<QCheckBox>(w, "c11"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QCheckBox>(w, "c11"), Qt::LeftButton);
         QVERIFY(w.state().values.var4_1);
-        type(find<QLineEdit>(w, "heightEntry"), QStringLiteral("110"));
-        QTest::mouseClick(find<QPushButton>(w, "button_img"), Qt::LeftButton);
-        QVERIFY(find<QLabel>(w, "label3")->text().startsWith(QStringLiteral("耗时")));
+        type(test::child<QLineEdit>(w, "heightEntry"), QStringLiteral("110"));
+        QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
+        QVERIFY(test::child<QLabel>(w, "label3")->text().startsWith(QStringLiteral("耗时")));
         QCOMPARE(column(tree, 2), QStringList({"cat", "cat"}));
         QVERIFY(descending[0]);
         clickHeading(tree, 0);
@@ -196,7 +190,7 @@ private Q_SLOTS:
         // Save both: two files of one name from two folders both arrive.
         clickRow(tree, 0);
         clickRow(tree, 1, Qt::ShiftModifier);
-        QTest::mouseClick(find<QPushButton>(w, "saveButton"), Qt::LeftButton);
+        QTest::mouseClick(test::child<QPushButton>(w, "saveButton"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), std::size_t(2));
         for (const Box& box : m_boxes) {
             QCOMPARE(box.title, QStringLiteral("成功"));
@@ -211,19 +205,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    initImageLibrary(argv[0]);
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        test::TempDir work;
-        QDir::setCurrent(work.text());
-        ResultListTest t;
-        status = QTest::qExec(&t, argc, argv);
-        QDir::setCurrent(QDir::tempPath());
-    }
-    WorkerPool::instance().shutdown();
-    shutdownImageLibrary();
-    return status;
+    return test::runWindowTest<ResultListTest>(argc, argv);
 }
 
 #include "test_resultlist.moc"

@@ -317,4 +317,28 @@ DiagnosticCapture::~DiagnosticCapture() {
     setDiagnosticSink({});
 }
 
+std::vector<std::filesystem::path> rowFiles(const ResultTable& table) {
+    std::vector<std::filesystem::path> files;
+    for (int r = 0; r < table.size(); ++r)
+        files.push_back(table.row(r).file);
+    return files;
+}
+
+std::vector<std::uint64_t> rowIdentifiers(const ResultTable& table) {
+    std::vector<std::uint64_t> ids;
+    for (int r = 0; r < table.size(); ++r)
+        ids.push_back(table.identifier(r));
+    return ids;
+}
+
+std::vector<Candidate> walkOrder(const QString& folder, bool singleFolder) {
+    if (singleFolder)
+        return listSingleFolder(folder);
+    std::vector<Candidate> out;
+    TreeWalk walk(folder);
+    while (auto c = walk.next())
+        out.push_back(*c);
+    return out;
+}
+
 } // namespace vantorix::test

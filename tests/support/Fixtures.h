@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/ResultTable.h"
 #include "common/Window.h"
 #include "image/RgbaImage.h"
+#include "scans/Enumeration.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,13 @@ void writeImage(const RgbaImage& image, const std::filesystem::path& file, const
                 bool withAlpha = false);
 void writeText(const std::filesystem::path& file, const std::string& content);
 std::string readBytes(const std::filesystem::path& file);
+
+// The table's row files and row identifiers, top to bottom.
+std::vector<std::filesystem::path> rowFiles(const ResultTable& table);
+std::vector<std::uint64_t> rowIdentifiers(const ResultTable& table);
+
+// The candidates in the order a scan meets them: the whole tree, or the folder alone.
+std::vector<Candidate> walkOrder(const QString& folder, bool singleFolder = false);
 
 // Less common ways a picture is stored, as cameras, editors and the web write them.
 enum class Encoding { CmykJpeg, ProgressiveJpeg, Png16, PalettePngWithAlpha, GreyAlphaPng };
