@@ -84,7 +84,9 @@ std::uint32_t bigEndian(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// The PNG header chunk, checked as a decoder would check it.
+// The PNG header chunk, checked as a decoder would check it. Written by hand because the
+// library's header open detects the format by trying every loader (about ten opens and two
+// dozen stats per file), which held the file-name search to a sixth of this speed.
 std::pair<int, int> pngSize(const std::string& head) {
     if (head.size() < 33)
         throw ImageError("truncated PNG header");
@@ -95,17 +97,19 @@ std::pair<int, int> pngSize(const std::string& head) {
         throw ImageError("PNG header checksum mismatch");
     const std::uint32_t w = bigEndian(p + 8), h = bigEndian(p + 12);
     const int depth = p[16], colour = p[17];
-    const bool validDepth = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
-                            (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
-                            ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || !validDepth || p[18] != 0 || p[19] != 0 || p[20] > 1)
+    const bool validDepth =
+        (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+        (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+        ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || !validDepth || p[18] != 0 || p[19] != 0 ||
+        p[20] > 1)
         throw ImageError("invalid PNG header");
     return {int(w), int(h)};
 }
 
 // One TurboJPEG decompressor per thread.
 class TurboHandle {
-public:
+  public:
     TurboHandle() : m_handle(tjInitDecompress()) {
         if (!m_handle)
             throw ImageError("TurboJPEG failed to start");
@@ -115,7 +119,7 @@ public:
     TurboHandle& operator=(const TurboHandle&) = delete;
     tjhandle get() const { return m_handle; }
 
-private:
+  private:
     tjhandle m_handle;
 };
 
@@ -139,6 +143,8 @@ bool readJpegHeader(const std::string& bytes, JpegHeader& header) {
 }
 
 // The largest DCT scale-down (1/2, 1/4, 1/8) that keeps both sides at least `minW` x `minH`.
+// Previews only: a reduction inside the decoder is a filter of its own, so the measures
+// never use it (a PNG copy of a JPEG would no longer score alike).
 int jpegShrink(int w, int h, int minW, int minH) {
     for (int s : {8, 4, 2}) {
         const int sw = (w + s - 1) / s;
@@ -147,6 +153,62 @@ int jpegShrink(int w, int h, int minW, int minH) {
             return s;
     }
     return 1;
+}
+
+// Per-thread buffers reused from picture to picture: a photograph decoded at full size is
+// tens of megabytes, and fresh zeroed pages for each cost as much as decoding a small picture.
+class Scratch {
+  public:
+    std::string bytes;
+
+    std::uint8_t* pixels(std::size_t n) {
+        if (n > m_capacity) {
+            m_pixels.reset();
+            m_pixels.reset(new std::uint8_t[n]);
+            m_capacity = n;
+        }
+        return m_pixels.get();
+    }
+    // The buffers of a giant picture are not kept for the rest of the run.
+    void trim() {
+        constexpr std::size_t keep = 64u << 20;
+        if (m_capacity > keep) {
+            m_pixels.reset();
+            m_capacity = 0;
+        }
+        if (bytes.capacity() > keep)
+            std::string().swap(bytes);
+    }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> m_pixels;
+    std::size_t m_capacity = 0;
+};
+
+Scratch& scratch() {
+    thread_local Scratch buffers;
+    return buffers;
+}
+
+// Trims the scratch buffers however the decode ends.
+struct ScratchUse {
+    ~ScratchUse() { scratch().trim(); }
+};
+
+// The whole file into `out`, read in one go.
+void readWhole(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        throw ImageError("cannot open " + libraryName(file));
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        throw ImageError("cannot read " + libraryName(file));
+    in.seekg(0);
+    out.resize(std::size_t(size));
+    in.read(out.data(), size);
+    out.resize(std::size_t(in.gcount()));
+    if (in.bad())
+        throw ImageError("cannot read " + libraryName(file));
 }
 
 std::string describe(const VError& e) {
@@ -163,14 +225,15 @@ vips::VOption* loadOptions() {
 // The library's standard conversions to 8-bit RGBA: grey, CMYK, 16-bit and palette
 // pictures all arrive as sRGB; a missing alpha is opaque.
 VImage toRgba8(VImage im) {
-    const bool plainRgb = im.interpretation() == VIPS_INTERPRETATION_sRGB && im.format() == VIPS_FORMAT_UCHAR &&
-                          (im.bands() == 3 || im.bands() == 4);
+    const bool plainRgb = im.interpretation() == VIPS_INTERPRETATION_sRGB &&
+                          im.format() == VIPS_FORMAT_UCHAR && (im.bands() == 3 || im.bands() == 4);
     if (!plainRgb) {
         const auto interpretation = im.interpretation();
-        if (interpretation == VIPS_INTERPRETATION_MULTIBAND || interpretation == VIPS_INTERPRETATION_FOURIER ||
+        if (interpretation == VIPS_INTERPRETATION_MULTIBAND ||
+            interpretation == VIPS_INTERPRETATION_FOURIER ||
             interpretation == VIPS_INTERPRETATION_HISTOGRAM || interpretation == VIPS_INTERPRETATION_MATRIX)
             im = im.copy(VImage::option()->set("interpretation", im.bands() >= 3 ? VIPS_INTERPRETATION_sRGB
-                                                                                    : VIPS_INTERPRETATION_B_W));
+                                                                                 : VIPS_INTERPRETATION_B_W));
         im = im.colourspace(VIPS_INTERPRETATION_sRGB);
     }
     if (im.format() != VIPS_FORMAT_UCHAR)
@@ -210,8 +273,7 @@ RgbaImage toMemory(const VImage& im) {
     return out;
 }
 
-template <typename F>
-auto guarded(F&& f) {
+template <typename F> auto guarded(F&& f) {
     try {
         return f();
     } catch (const VError& e) {
@@ -233,14 +295,8 @@ struct Picture::Impl {
     // which also keeps option-like text in a file name from reaching the library.
     std::shared_ptr<const std::string> bytes;
 
-    void checkPixels() const {
-        if (static_cast<long long>(width) * height > kMaxPixels)
-            throw ImageError("picture too large: " + std::to_string(width) + "x" + std::to_string(height));
-    }
-
-    // Decoded by libvips, a JPEG shrunk by `shrink` on load.
+    // Decoded by libvips, a JPEG shrunk by `shrink` on load (previews only).
     VImage load(int shrink) const {
-        checkPixels();
         vips_error_clear();
         switch (kind) {
         case Kind::Jpeg:
@@ -253,34 +309,41 @@ struct Picture::Impl {
         throw ImageError("unknown picture kind");
     }
 
-    // 8-bit RGBA, a JPEG decoded at the smallest DCT scale that keeps minW x minH.
-    RgbaImage decode(int minW, int minH) const {
-        checkPixels();
-        const int shrink = kind == Kind::Jpeg ? jpegShrink(width, height, minW, minH) : 1;
-        if (kind == Kind::Jpeg && jpegColourspace != TJCS_CMYK && jpegColourspace != TJCS_YCCK)
-            return decodeJpeg(shrink);
-        return guarded([&] { return toMemory(toRgba8(load(shrink))); });
-    }
-
-    RgbaImage decodeJpeg(int shrink) const {
-        const std::string data = readFile(file);
-        JpegHeader header;
-        if (!readJpegHeader(data, header))
-            throw ImageError(tjGetErrorStr2(turbo()));
-        const tjscalingfactor factor{1, shrink};
-        RgbaImage out;
-        out.width = TJSCALED(header.width, factor);
-        out.height = TJSCALED(header.height, factor);
-        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-        if (tjDecompress2(turbo(), reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.pixels.data(),
-                          out.width, 0, out.height, TJPF_RGBA, 0) != 0) {
-            // Warnings (stray bytes, odd markers) still give a whole picture; a file that ends
-            // early does not.
-            const std::string why = tjGetErrorStr2(turbo());
-            if (tjGetErrorCode(turbo()) != TJERR_WARNING || why.find("Premature end") != std::string::npos)
-                throw ImageError(why);
+    // The whole picture as 8-bit RGBA at full size, in the calling thread's scratch buffer
+    // (valid until its next decode). JPEGs take the decoder's standard path: accurate DCT,
+    // smooth chroma upsampling.
+    RgbaView decodeFull() const {
+        Scratch& buffers = scratch();
+        const std::size_t n = std::size_t(width) * std::size_t(height) * 4;
+        if (kind == Kind::Jpeg && jpegColourspace != TJCS_CMYK && jpegColourspace != TJCS_YCCK) {
+            readWhole(file, buffers.bytes);
+            JpegHeader header;
+            if (!readJpegHeader(buffers.bytes, header))
+                throw ImageError(tjGetErrorStr2(turbo()));
+            if (header.width != width || header.height != height)
+                throw ImageError("the picture changed while it was read");
+            std::uint8_t* out = buffers.pixels(n);
+            if (tjDecompress2(turbo(), reinterpret_cast<const unsigned char*>(buffers.bytes.data()),
+                              buffers.bytes.size(), out, width, 0, height, TJPF_RGBA, 0) != 0) {
+                // Warnings (stray bytes, odd markers) still give a whole picture; a file that
+                // ends early does not.
+                const std::string why = tjGetErrorStr2(turbo());
+                if (tjGetErrorCode(turbo()) != TJERR_WARNING ||
+                    why.find("Premature end") != std::string::npos)
+                    throw ImageError(why);
+            }
+            return RgbaView(width, height, out);
         }
-        return out;
+        return guarded([&] {
+            const VImage im = toRgba8(load(1));
+            if (im.width() != width || im.height() != height || im.bands() != 4 ||
+                im.format() != VIPS_FORMAT_UCHAR)
+                throw ImageError("unexpected pixel layout");
+            std::uint8_t* out = buffers.pixels(n);
+            VImage target = VImage::new_from_memory(out, n, width, height, 4, VIPS_FORMAT_UCHAR);
+            im.write(target);
+            return RgbaView(width, height, out);
+        });
     }
 };
 
@@ -298,7 +361,8 @@ Picture Picture::open(const std::filesystem::path& file) {
     switch (impl->kind) {
     case Kind::Jpeg: {
         JpegHeader header;
-        if (!readJpegHeader(head, header) && (head.size() < kHeadBytes || !readJpegHeader(readFile(file), header)))
+        if (!readJpegHeader(head, header) &&
+            (head.size() < kHeadBytes || !readJpegHeader(readFile(file), header)))
             throw ImageError(std::string("not a readable JPEG: ") + tjGetErrorStr2(turbo()));
         impl->width = header.width;
         impl->height = header.height;
@@ -311,16 +375,21 @@ Picture Picture::open(const std::filesystem::path& file) {
     case Kind::Other:
         guarded([&] {
             vips_error_clear();
-            auto bytes = std::make_shared<std::string>(head.size() < kHeadBytes ? std::move(head) : readFile(file));
+            auto bytes =
+                std::make_shared<std::string>(head.size() < kHeadBytes ? std::move(head) : readFile(file));
             impl->bytes = bytes;
-            const VImage header = VImage::new_from_buffer(bytes->data(), bytes->size(), "",
-                                                          VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+            const VImage header = VImage::new_from_buffer(
+                bytes->data(), bytes->size(), "", VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
             impl->width = header.width();
             impl->height = header.height();
             return 0;
         });
         break;
     }
+    // Checked at the header so that every scan, the file-name search too, fails such a file alike.
+    if (static_cast<long long>(impl->width) * impl->height > kMaxPixels)
+        throw ImageError("picture too large: " + std::to_string(impl->width) + "x" +
+                         std::to_string(impl->height));
     Picture p;
     p.m_impl = std::move(impl);
     return p;
@@ -348,7 +417,8 @@ void checkSize(int w, int h) {
 
 RgbaImage scaledRgba(const Picture& picture, int w, int h) {
     checkSize(w, h);
-    return resampleExact(picture.impl().decode(w, h), w, h);
+    const ScratchUse use;
+    return reduceExact(picture.impl().decodeFull(), w, h);
 }
 
 RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
@@ -360,7 +430,8 @@ RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
         w = std::clamp(int(std::lround(w * factor)), 1, boxW);
         h = std::clamp(int(std::lround(h * factor)), 1, boxH);
     }
-    return resampleExact(p.decode(w, h), w, h);
+    const ScratchUse use;
+    return reduceExact(p.decodeFull(), w, h);
 }
 
 std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox) {
@@ -378,9 +449,9 @@ RgbaImage resize(const Picture& picture, int wBox, int hBox) {
         return RgbaImage{};
     return guarded([&] {
         VImage im = p.load(p.kind == Kind::Jpeg ? jpegShrink(p.width, p.height, nw, nh) : 1);
-        VImage out = im.resize(double(nw) / im.width(), VImage::option()
-                                                            ->set("vscale", double(nh) / im.height())
-                                                            ->set("kernel", VIPS_KERNEL_LANCZOS3));
+        VImage out = im.resize(
+            double(nw) / im.width(),
+            VImage::option()->set("vscale", double(nh) / im.height())->set("kernel", VIPS_KERNEL_LANCZOS3));
         if (out.width() != nw || out.height() != nh)
             throw ImageError("resampling missed its size");
         return toMemory(toRgba8(out));
@@ -395,8 +466,9 @@ void initImageLibrary(const char* argv0) {
     // One picture per worker thread is faster than the library's own threads.
     vips_concurrency_set(1);
     // Lenient loaders warn by the hundred on damaged files; failures arrive as errors.
-    g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    g_log_set_handler(
+        "VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
 #ifdef __GLIBC__
     // Every decoded picture is a few large, short-lived buffers. Given back to the system
     // after each picture, their pages fault in anew for the next one, which on virtual

@@ -12,17 +12,18 @@ namespace vantorix {
 
 // Any failure to open, decode or convert a picture.
 class ImageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
-// Pictures whose header claims more pixels than this fail instead of exhausting memory.
+// Pictures whose header claims more pixels than this fail at open, in every scan, instead of
+// exhausting memory.
 inline constexpr long long kMaxPixels = 200'000'000;
 
 // A picture opened from its file header only: format found from the content, pixel size
 // known. Pixels are decoded by the operations below, each time anew. Cheap to copy.
 class Picture {
-public:
+  public:
     static Picture open(const std::filesystem::path& file); // throws ImageError
 
     int width() const;
@@ -33,16 +34,19 @@ public:
     struct Impl;
     const Impl& impl() const { return *m_impl; }
 
-private:
+  private:
     std::shared_ptr<const Impl> m_impl;
 };
 
-// Scaled to exactly w x h (aspect ratio ignored) with the library's default resampling,
-// then converted to RGBA. A JPEG may be decoded at a reduced scale first, never below w x h.
+// Every picture of the measures takes one path, whatever its format: decoded at full size in
+// the decoder's standard way, converted to RGBA, then reduced by `reduceExact` (a rule that
+// depends only on the pixel sizes). So a JPEG and a lossless PNG of its pixels give the same
+// bytes here.
+
+// Reduced to exactly w x h (aspect ratio ignored).
 RgbaImage scaledRgba(const Picture& picture, int w, int h);
 
-// Converted to RGBA, then shrunk to fit within the box keeping its aspect ratio; never
-// enlarged. A JPEG may be decoded at a reduced scale first, never below the fitted size.
+// Reduced to fit within the box keeping its aspect ratio; never enlarged.
 RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH);
 
 // Fit-to-box for the previews: factor min(wBox / w, hBox / h), each side truncated toward

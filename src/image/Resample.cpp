@@ -76,10 +76,12 @@ inline void sumTaps(const std::uint8_t* base, const int* index, const float* wei
     _mm_storeu_ps(acc, sum);
 }
 
-inline void sumTaps(const float* base, const int* index, const float* weight, int n, std::size_t step, float* acc) {
+inline void sumTaps(const float* base, const int* index, const float* weight, int n, std::size_t step,
+                    float* acc) {
     __m128 sum = _mm_setzero_ps();
     for (int k = 0; k < n; ++k)
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(base + std::size_t(index[k]) * step)));
+        sum = _mm_add_ps(
+            sum, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(base + std::size_t(index[k]) * step)));
     _mm_storeu_ps(acc, sum);
 }
 #else
@@ -124,17 +126,62 @@ void round8(std::uint8_t* out, const float* acc) {
         out[c] = std::uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
 }
 
+// Adds a row of bytes to 16-bit sums (at most 257 rows before they must be flushed).
+void addRow(std::uint16_t* acc, const std::uint8_t* row, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        auto* a = reinterpret_cast<__m128i*>(acc + i);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+#endif
+    for (; i < n; ++i)
+        acc[i] = std::uint16_t(acc[i] + row[i]);
+}
+
+// 255 * 257 is the most a 16-bit sum holds.
+constexpr int kRowsPerFlush = 257;
+
+// One output row of blocks from the column sums: each block's channels summed over its
+// columns, times 1 / (pixels in the block), rounded to nearest.
+template <class Sum> void blockRow(const Sum* sums, int sw, int kx, int rows, std::uint8_t* out) {
+    const int ow = (sw + kx - 1) / kx;
+    for (int bx = 0; bx < ow; ++bx) {
+        const int x0 = bx * kx, x1 = std::min(sw, x0 + kx);
+        std::uint32_t t[4] = {0, 0, 0, 0};
+        for (int x = x0; x < x1; ++x) {
+            const Sum* p = sums + std::size_t(x) * 4;
+            t[0] += p[0];
+            t[1] += p[1];
+            t[2] += p[2];
+            t[3] += p[3];
+        }
+        const double inverse = 1.0 / double((x1 - x0) * rows);
+        for (int c = 0; c < 4; ++c)
+            out[std::size_t(bx) * 4 + std::size_t(c)] =
+                std::uint8_t(std::min(255.0, double(t[c]) * inverse + 0.5));
+    }
+}
+
 } // namespace
 
-RgbaImage resampleExact(const RgbaImage& source, int w, int h) {
+RgbaImage resampleExact(RgbaView source, int w, int h) {
     if (source.empty() || w < 1 || h < 1)
         throw std::invalid_argument("resampling needs positive sizes");
-    if (source.width == w && source.height == h)
-        return source;
+    if (source.width == w && source.height == h) {
+        RgbaImage copy;
+        copy.width = w;
+        copy.height = h;
+        copy.pixels.assign(source.pixels, source.pixels + std::size_t(w) * std::size_t(h) * 4);
+        return copy;
+    }
     const Taps tx = makeTaps(source.width, w);
     const Taps ty = makeTaps(source.height, h);
     const std::size_t sw = std::size_t(source.width), sh = std::size_t(source.height);
-    const std::uint8_t* src = source.pixels.data();
+    const std::uint8_t* src = source.pixels;
 
     RgbaImage result;
     result.width = w;
@@ -145,16 +192,73 @@ RgbaImage resampleExact(const RgbaImage& source, int w, int h) {
     // width must not be widened at its full height.
     if (sh * std::size_t(w) <= std::size_t(h) * sw) {
         std::vector<float> mid(sh * std::size_t(w) * 4);
-        pass(src, mid.data(), int(sh), w, tx, true, 4, [&](int, int y) { return std::size_t(y) * sw * 4; }, keep);
-        pass(mid.data(), result.pixels.data(), h, w, ty, false, std::size_t(w) * 4,
-             [](int x, int) { return std::size_t(x) * 4; }, round8);
+        pass(
+            src, mid.data(), int(sh), w, tx, true, 4, [&](int, int y) { return std::size_t(y) * sw * 4; },
+            keep);
+        pass(
+            mid.data(), result.pixels.data(), h, w, ty, false, std::size_t(w) * 4,
+            [](int x, int) { return std::size_t(x) * 4; }, round8);
     } else {
         std::vector<float> mid(std::size_t(h) * sw * 4);
-        pass(src, mid.data(), h, int(sw), ty, false, sw * 4, [](int x, int) { return std::size_t(x) * 4; }, keep);
-        pass(mid.data(), result.pixels.data(), h, w, tx, true, 4,
-             [&](int, int y) { return std::size_t(y) * sw * 4; }, round8);
+        pass(
+            src, mid.data(), h, int(sw), ty, false, sw * 4, [](int x, int) { return std::size_t(x) * 4; },
+            keep);
+        pass(
+            mid.data(), result.pixels.data(), h, w, tx, true, 4,
+            [&](int, int y) { return std::size_t(y) * sw * 4; }, round8);
     }
     return result;
+}
+
+} // namespace vantorix
+
+namespace vantorix {
+
+std::pair<int, int> boxFactors(int sw, int sh, int w, int h) {
+    return {std::max(1, sw / (2 * w)), std::max(1, sh / (2 * h))};
+}
+
+RgbaImage boxAverage(RgbaView source, int kx, int ky) {
+    if (source.empty() || kx < 1 || ky < 1)
+        throw std::invalid_argument("box averaging needs positive sizes");
+    const int sw = source.width, sh = source.height;
+    RgbaImage out;
+    out.width = (sw + kx - 1) / kx;
+    out.height = (sh + ky - 1) / ky;
+    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    const std::size_t rowBytes = std::size_t(sw) * 4;
+    std::vector<std::uint16_t> sum16(rowBytes);
+    std::vector<std::uint32_t> sum32(ky > kRowsPerFlush ? rowBytes : 0);
+    for (int by = 0; by < out.height; ++by) {
+        const int y0 = by * ky, y1 = std::min(sh, y0 + ky);
+        std::fill(sum16.begin(), sum16.end(), 0);
+        std::fill(sum32.begin(), sum32.end(), 0);
+        int pending = 0;
+        for (int y = y0; y < y1; ++y) {
+            addRow(sum16.data(), source.pixels + std::size_t(y) * rowBytes, rowBytes);
+            if (!sum32.empty() && (++pending == kRowsPerFlush || y + 1 == y1)) {
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    sum32[i] += sum16[i];
+                std::fill(sum16.begin(), sum16.end(), 0);
+                pending = 0;
+            }
+        }
+        std::uint8_t* row = out.pixels.data() + std::size_t(by) * std::size_t(out.width) * 4;
+        if (sum32.empty())
+            blockRow(sum16.data(), sw, kx, y1 - y0, row);
+        else
+            blockRow(sum32.data(), sw, kx, y1 - y0, row);
+    }
+    return out;
+}
+
+RgbaImage reduceExact(RgbaView source, int w, int h) {
+    if (source.empty() || w < 1 || h < 1)
+        throw std::invalid_argument("resampling needs positive sizes");
+    const auto [kx, ky] = boxFactors(source.width, source.height, w, h);
+    if (kx == 1 && ky == 1)
+        return resampleExact(source, w, h);
+    return resampleExact(boxAverage(source, kx, ky), w, h);
 }
 
 } // namespace vantorix

@@ -12,7 +12,9 @@ struct RgbaImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;
 
-    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
+    const std::uint8_t* at(int x, int y) const {
+        return pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    }
     bool empty() const { return width == 0 || height == 0; }
 };
 

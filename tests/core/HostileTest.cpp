@@ -221,11 +221,12 @@ TEST_F(HostileRows, ListedRowsPreviewOpenSortFilterAndSaveByTheirOwnPaths) {
 
 TEST_F(HostileRows, ANameSearchListsDamagedFilesAndTheirPreviewEndsTheHandlerThere) {
     run(Scan::FileName);
-    // The header gives the size the table shows, also where the pixels could never be held.
+    // The header gives the size the table shows; one claiming more pixels than can be held
+    // fails here as in every other scan.
     std::map<fs::path, QString> sizes;
     for (int r = 0; r < state.tree.size(); ++r)
         sizes[state.tree.row(r).file] = state.tree.cell(r, 5);
-    EXPECT_EQ(sizes[tree.path() / "huge.png"], "60000*60000");
+    EXPECT_EQ(sizes.count(tree.path() / "huge.png"), 0u);
     EXPECT_EQ(sizes[tree.path() / "wide.png"], "5000*1");
 
     // The rows in table order up to the first damaged one preview; that one ends the handler.

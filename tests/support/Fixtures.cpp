@@ -33,7 +33,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Make anything a test locked down removable again.
-    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code ignore;
         if (!it->is_symlink(ignore))
@@ -46,7 +47,8 @@ QString TempDir::text() const {
     return platform::toText(m_path);
 }
 
-RgbaImage makeImage(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& pixel) {
+RgbaImage makeImage(int width, int height,
+                    const std::function<std::array<std::uint8_t, 4>(int, int)>& pixel) {
     RgbaImage im;
     im.width = width;
     im.height = height;
@@ -54,7 +56,9 @@ RgbaImage makeImage(int width, int height, const std::function<std::array<std::u
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const auto p = pixel(x, y);
-            std::copy(p.begin(), p.end(), im.pixels.begin() + std::ptrdiff_t((std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4));
+            std::copy(p.begin(), p.end(),
+                      im.pixels.begin() +
+                          std::ptrdiff_t((std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4));
         }
     return im;
 }
@@ -89,9 +93,11 @@ RgbaImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint
     return makeImage(width, height, [&](int, int) { return std::array<std::uint8_t, 4>{r, g, b, a}; });
 }
 
-void writeImage(const RgbaImage& image, const fs::path& file, const std::string& format, int quality, bool withAlpha) {
-    vips::VImage im = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
-                                                    image.width, image.height, 4, VIPS_FORMAT_UCHAR);
+void writeImage(const RgbaImage& image, const fs::path& file, const std::string& format, int quality,
+                bool withAlpha) {
+    vips::VImage im =
+        vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
+                                      image.width, image.height, 4, VIPS_FORMAT_UCHAR);
     im = im.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!withAlpha || format == "jpg")
         im = im.extract_band(0, vips::VImage::option()->set("n", 3));
@@ -108,6 +114,22 @@ void writeImage(const RgbaImage& image, const fs::path& file, const std::string&
     g_free(buf);
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
+}
+
+void writeJpegTwins(const RgbaImage& image, bool grey, const fs::path& jpeg, const fs::path& png) {
+    vips::VImage im =
+        vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.pixels.data()), image.pixels.size(),
+                                      image.width, image.height, 4, VIPS_FORMAT_UCHAR);
+    im = im.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+             .extract_band(0, vips::VImage::option()->set("n", 3));
+    if (grey)
+        im = im.colourspace(VIPS_INTERPRETATION_B_W);
+    im.jpegsave(jpeg.c_str(), vips::VImage::option()->set("Q", 90));
+    // Decoded in full, with the decoder's defaults, and kept as they are.
+    const vips::VImage decoded = vips::VImage::jpegload(jpeg.c_str()).copy_memory();
+    if (decoded.bands() != (grey ? 1 : 3))
+        throw std::runtime_error("unexpected bands in " + jpeg.string());
+    decoded.pngsave(png.c_str());
 }
 
 void writeText(const fs::path& file, const std::string& content) {
@@ -176,7 +198,8 @@ void writeEncoded(const RgbaImage& image, const fs::path& file, Encoding encodin
     case Encoding::CmykJpeg: {
         // Ink is the inverse of light; no black ink.
         const VImage cmy = rgb.linear({-1.0, -1.0, -1.0}, {255.0, 255.0, 255.0}).cast(VIPS_FORMAT_UCHAR);
-        const VImage cmyk = cmy.bandjoin_const({0}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+        const VImage cmyk =
+            cmy.bandjoin_const({0}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
         writeBuffer(cmyk, file, ".jpg", VImage::option()->set("Q", 90));
         break;
     }
@@ -184,7 +207,9 @@ void writeEncoded(const RgbaImage& image, const fs::path& file, Encoding encodin
         writeBuffer(rgb, file, ".jpg", VImage::option()->set("Q", 90)->set("interlace", true));
         break;
     case Encoding::Png16:
-        writeBuffer(rgb.cast(VIPS_FORMAT_USHORT).linear(257.0, 0.0).cast(VIPS_FORMAT_USHORT)
+        writeBuffer(rgb.cast(VIPS_FORMAT_USHORT)
+                        .linear(257.0, 0.0)
+                        .cast(VIPS_FORMAT_USHORT)
                         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)),
                     file, ".png", VImage::option()->set("bitdepth", 16));
         break;
@@ -227,7 +252,8 @@ std::vector<HostileEntry> makeHostileTree(const fs::path& root, const QString& r
             text = platform::joinText(text, platform::toText(part));
             path /= part;
         }
-        entries.push_back(HostileEntry{path, text, kind, std::distance(relative.begin(), relative.end()) == 1});
+        entries.push_back(
+            HostileEntry{path, text, kind, std::distance(relative.begin(), relative.end()) == 1});
         return path;
     };
     const auto photo = [](int seed) { return photoLike(96, 72, seed); };
@@ -249,22 +275,24 @@ std::vector<HostileEntry> makeHostileTree(const fs::path& root, const QString& r
     writeImage(photo(2), wholePng, "png");
     writeTruncated(wholePng, add("cut.png", K::HeaderOnly), fs::file_size(wholePng) / 2);
     fs::remove(wholePng);
-    writePngHeader(add("huge.png", K::HeaderOnly), 60000, 60000);
+    writePngHeader(add("huge.png", K::Bad), 60000, 60000);
 
     // Pictures in every form a decoder must take.
     writeImage(photo(3), add("png-named.jpg", K::Good), "png");
     writeEncoded(photo(4), add("cmyk.jpg", K::Good), Encoding::CmykJpeg);
     writeEncoded(photo(5), add("progressive.jpg", K::Good), Encoding::ProgressiveJpeg);
     writeEncoded(photo(6), add("deep16.png", K::Good), Encoding::Png16);
-    writeEncoded(makeImage(96, 72, [](int x, int y) {
-                     return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(y * 3), 90,
-                                                        std::uint8_t(x < 48 ? 0 : 255)};
-                 }),
+    writeEncoded(makeImage(96, 72,
+                           [](int x, int y) {
+                               return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(y * 3),
+                                                                  90, std::uint8_t(x < 48 ? 0 : 255)};
+                           }),
                  add("palette.png", K::Good), Encoding::PalettePngWithAlpha);
-    writeEncoded(makeImage(96, 72, [](int x, int y) {
-                     return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(x * 2), std::uint8_t(x * 2),
-                                                        std::uint8_t(y * 3)};
-                 }),
+    writeEncoded(makeImage(96, 72,
+                           [](int x, int y) {
+                               return std::array<std::uint8_t, 4>{std::uint8_t(x * 2), std::uint8_t(x * 2),
+                                                                  std::uint8_t(x * 2), std::uint8_t(y * 3)};
+                           }),
                  add("greyalpha.png", K::Good), Encoding::GreyAlphaPng);
     writeImage(solid(1, 1, 200, 30, 30), add("one.png", K::Good), "png");
     writeImage(photoLike(1, 5000, 7), add("tall.jpg", K::Good), "jpg");

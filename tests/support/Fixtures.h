@@ -20,7 +20,7 @@ namespace vantorix::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -30,7 +30,7 @@ public:
     QString text() const;
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -41,8 +41,8 @@ RgbaImage photoLike(int width, int height, int seed);
 RgbaImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
 
 // Writes a picture; the format comes from `format` ("jpg" or "png"), not from the name.
-void writeImage(const RgbaImage& image, const std::filesystem::path& file, const std::string& format, int quality = 90,
-                bool withAlpha = false);
+void writeImage(const RgbaImage& image, const std::filesystem::path& file, const std::string& format,
+                int quality = 90, bool withAlpha = false);
 void writeText(const std::filesystem::path& file, const std::string& content);
 std::string readBytes(const std::filesystem::path& file);
 
@@ -57,31 +57,37 @@ std::vector<Candidate> walkOrder(const QString& folder, bool singleFolder = fals
 enum class Encoding { CmykJpeg, ProgressiveJpeg, Png16, PalettePngWithAlpha, GreyAlphaPng };
 void writeEncoded(const RgbaImage& image, const std::filesystem::path& file, Encoding encoding);
 
+// A JPEG of `image` at quality 90 (one grey band when `grey`), and a lossless PNG of exactly
+// the pixels a standard decoder gives for it: the same picture in two formats.
+void writeJpegTwins(const RgbaImage& image, bool grey, const std::filesystem::path& jpeg,
+                    const std::filesystem::path& png);
+
 // A PNG whose header chunk (checksum correct) claims width x height; no pixel data follow.
 void writePngHeader(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height);
 
 // The first `bytes` bytes of `source`, written to `target`.
-void writeTruncated(const std::filesystem::path& source, const std::filesystem::path& target, std::size_t bytes);
+void writeTruncated(const std::filesystem::path& source, const std::filesystem::path& target,
+                    std::size_t bytes);
 
 // A folder of the things a user's disk holds besides plain pictures. Every candidate the
 // walk or the listing meets is described with what a scan must make of it.
 struct HostileEntry {
     enum Kind {
-        Good,        // a picture every measure scores
-        HeaderOnly,  // its header opens but its pixels do not decode
-        Bad,         // nothing of it opens
-        FolderLike,  // a folder (or link to one) named like a picture: only the listing takes it
+        Good,       // a picture every measure scores
+        HeaderOnly, // its header opens but its pixels do not decode
+        Bad,        // nothing of it opens
+        FolderLike, // a folder (or link to one) named like a picture: only the listing takes it
     };
     std::filesystem::path path; // as on disk
     QString pathText;           // as the scans form it from the folder text
     Kind kind;
-    bool topLevel;              // directly inside the root, so the single-folder listing meets it
+    bool topLevel; // directly inside the root, so the single-folder listing meets it
 };
 std::vector<HostileEntry> makeHostileTree(const std::filesystem::path& root, const QString& rootText);
 
 // A window that records what the commands do and answers every message box at once.
 class FakeWindow : public Window {
-public:
+  public:
     void setStatusText(const QString& text) override { status = text; }
     void setProgressText(const QString& text) override {
         progress = text;
@@ -136,7 +142,7 @@ public:
 
 // Captures the diagnostic lines while alive.
 class DiagnosticCapture {
-public:
+  public:
     DiagnosticCapture();
     ~DiagnosticCapture();
     QStringList lines;
