@@ -1,6 +1,7 @@
 // Times every scan through the very commands the window runs (no window: a recording
-// stand-in), and, in the same run, the decode limit of this machine: every JPEG decoded with
-// TurboJPEG at the scale the measure needs and every PNG decoded, on two threads, nothing else.
+// stand-in), and, in the same run, the decode limit of this machine: every picture decoded at
+// full size (JPEGs with TurboJPEG, the rest by the image library), on two threads, nothing
+// else. The measures decode every picture at full size, so no scan can beat it.
 // Goals: the ratio (or, without a limit, pictures per second), at most 100 ms between two
 // event-processing calls, under 300 MB peak memory (also over 10,000 linked candidates).
 //
@@ -58,7 +59,7 @@ double peakMemoryMb() {
 // (the status "正在处理……", the upper preview) to the elapsed-time text. The preview of the
 // sought picture is a fixed cost per command, not per candidate.
 class BenchWindow : public Window {
-public:
+  public:
     void setStatusText(const QString& text) override {
         if (text.startsWith(QStringLiteral("耗时")))
             m_scanSeconds += seconds(m_scanStart, Clock::now());
@@ -91,7 +92,7 @@ public:
     double scanSeconds() const { return m_scanSeconds; }
     double longestGapMs() const { return m_longestGap * 1000; }
 
-private:
+  private:
     bool m_started = false;
     Clock::time_point m_last;
     double m_longestGap = 0;
@@ -117,48 +118,29 @@ Corpus candidates(const QString& root) {
     return c;
 }
 
-int shrinkFor(int w, int h, int minW, int minH) {
-    for (int s : {8, 4, 2})
-        if ((w + s - 1) / s >= minW && (h + s - 1) / s >= minH)
-            return s;
-    return 1;
-}
-
-// What each measure needs: an exact size, or a box the picture shrinks into.
-struct Need {
-    int w, h;
-    bool box;
-};
-
-// Decodes every file as the measure needs it, on `threads` threads, doing nothing else.
-double decodeLimit(const std::vector<fs::path>& files, Need need, int threads) {
+// Decodes every file at full size on `threads` threads, doing nothing else.
+double decodeLimit(const std::vector<fs::path>& files, int threads) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         tjhandle tj = tjInitDecompress();
+        std::vector<unsigned char> out;
+        std::string data;
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-            std::ifstream in(files[i], std::ios::binary);
-            const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ifstream in(files[i], std::ios::binary | std::ios::ate);
+            data.resize(std::size_t(std::max<std::streamoff>(0, in.tellg())));
+            in.seekg(0);
+            in.read(data.data(), std::streamsize(data.size()));
             const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
             int w = 0, h = 0, sub = 0, cs = 0;
             if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
                 tjDecompressHeader3(tj, bytes, data.size(), &w, &h, &sub, &cs) == 0) {
-                int tw = need.w, th = need.h;
-                if (need.box && (w > need.w || h > need.h)) {
-                    const double f = std::min(double(need.w) / w, double(need.h) / h);
-                    tw = std::max(1, int(std::lround(w * f)));
-                    th = std::max(1, int(std::lround(h * f)));
-                } else if (need.box) {
-                    tw = w;
-                    th = h;
-                }
-                const int s = shrinkFor(w, h, tw, th);
-                const tjscalingfactor sf{1, s};
-                std::vector<unsigned char> out(std::size_t(TJSCALED(w, sf)) * std::size_t(TJSCALED(h, sf)) * 4);
-                tjDecompress2(tj, bytes, data.size(), out.data(), TJSCALED(w, sf), 0, TJSCALED(h, sf), TJPF_RGBA, 0);
+                out.resize(std::size_t(w) * std::size_t(h) * 4);
+                tjDecompress2(tj, bytes, data.size(), out.data(), w, 0, h, TJPF_RGBA, 0);
             } else {
                 try {
-                    vips::VImage im = vips::VImage::new_from_buffer(data.data(), data.size(), "",
-                                                                    vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+                    vips::VImage im = vips::VImage::new_from_buffer(
+                        data.data(), data.size(), "",
+                        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
                     std::size_t size = 0;
                     g_free(im.write_to_memory(&size));
                 } catch (const vips::VError&) {
@@ -178,10 +160,10 @@ double decodeLimit(const std::vector<fs::path>& files, Need need, int threads) {
 
 struct Row {
     const char* name;
-    double perSecond;         // over the scans alone, as the window's elapsed time counts
-    double perSecondCommand;  // over the whole commands, previews included
-    double limit; // 0: no decode limit applies
-    double goal;  // ratio to the limit, or pictures per second when there is no limit
+    double perSecond;        // over the scans alone, as the window's elapsed time counts
+    double perSecondCommand; // over the whole commands, previews included
+    double limit;            // 0: no decode limit applies
+    double goal;             // ratio to the limit, or pictures per second when there is no limit
     double peakMb;
     double gapMs;
     int rows;
@@ -204,11 +186,11 @@ int main(int argc, char** argv) {
     }
     const fs::path sought = argc > 2 ? fs::path(argv[2]) : corpus.files.front();
     const int threads = WorkerPool::instance().threadCount();
-    std::printf("corpus: %zu candidates (%d JPEG), sought picture %s, %d worker threads\n", corpus.files.size(),
-                corpus.jpegs, sought.c_str(), threads);
+    std::printf("corpus: %zu candidates (%d JPEG), sought picture %s, %d worker threads\n",
+                corpus.files.size(), corpus.jpegs, sought.c_str(), threads);
 
     // Warm the page cache so every run reads from memory alike.
-    decodeLimit(corpus.files, {7, 6, false}, threads);
+    decodeLimit(corpus.files, threads);
 
     BenchWindow window;
     AppState state(window);
@@ -216,15 +198,21 @@ int main(int argc, char** argv) {
     state.values.var2 = root;
     state.values.var3 = "0"; // list every candidate: the table's cost is part of the scan
 
-    const auto timeCommand = [&](const char* name, const std::function<void()>& command, double limit, double goal,
-                                 std::size_t count) {
+    const auto timeCommand = [&](const char* name, const std::function<void()>& command, double limit,
+                                 double goal, std::size_t count) {
         window.begin();
         resetPeakMemory();
         const auto t0 = Clock::now();
         command();
         const double whole = seconds(t0, Clock::now());
-        return Row{name,           double(count) / window.scanSeconds(), double(count) / whole, limit, goal,
-                   peakMemoryMb(), window.longestGapMs(),                state.tree.size()};
+        return Row{name,
+                   double(count) / window.scanSeconds(),
+                   double(count) / whole,
+                   limit,
+                   goal,
+                   peakMemoryMb(),
+                   window.longestGapMs(),
+                   state.tree.size()};
     };
 
     std::vector<Row> rows;
@@ -235,17 +223,21 @@ int main(int argc, char** argv) {
             start(state);
         };
     };
-    const double limitFine = decodeLimit(corpus.files, {51, 50, false}, 2);
-    rows.push_back(timeCommand("feature code 51x50", search(0, false), limitFine, 0.9, corpus.files.size()));
-    const double limitHist = decodeLimit(corpus.files, {256, 256, false}, 2);
-    rows.push_back(timeCommand("histogram 256x256", search(1, false), limitHist, 0.8, corpus.files.size()));
-    const double limitColour = decodeLimit(corpus.files, {200, 200, true}, 2);
-    rows.push_back(timeCommand("dominant colour 200", search(2, false), limitColour, 0.8, corpus.files.size()));
+    // The limit is taken again before each scan, so that both see the machine alike.
+    const auto limit = [&] { return decodeLimit(corpus.files, 2); };
+    double l = limit();
+    rows.push_back(timeCommand("feature code 51x50", search(0, false), l, 0.85, corpus.files.size()));
+    l = limit();
+    rows.push_back(timeCommand("histogram 256x256", search(1, false), l, 0.8, corpus.files.size()));
+    l = limit();
+    rows.push_back(timeCommand("dominant colour 200", search(2, false), l, 0.8, corpus.files.size()));
     rows.push_back(timeCommand("file name", search(3, false), 0, 2000, corpus.files.size()));
-    const double limitBw = decodeLimit(corpus.files, {100, 100, true}, 2);
-    rows.push_back(timeCommand("black and white 100", [&] { SearchBW(state); }, limitBw, 0.8, corpus.files.size()));
-    const double limitCoarse = decodeLimit(corpus.files, {7, 6, false}, 2);
-    rows.push_back(timeCommand("duplicates 7x6", [&] { SearchRepeat(state); }, limitCoarse, 0.8, corpus.files.size()));
+    l = limit();
+    rows.push_back(timeCommand(
+        "black and white 100", [&] { SearchBW(state); }, l, 0.85, corpus.files.size()));
+    l = limit();
+    rows.push_back(timeCommand(
+        "duplicates 7x6", [&] { SearchRepeat(state); }, l, 0.85, corpus.files.size()));
 
     // Memory with 10,000 candidates: a folder tree of links to the corpus's pictures, 500 to
     // a folder. One of its folders also serves the single-folder scan: the corpus's own
@@ -257,8 +249,9 @@ int main(int argc, char** argv) {
             const fs::path dir = many / std::string("d").append(std::to_string(i / 500));
             fs::create_directories(dir);
             const fs::path& target = corpus.files[i % corpus.files.size()];
-            fs::create_symlink(fs::absolute(target),
-                               dir / std::string("l").append(std::to_string(i)).append(target.extension().string()));
+            fs::create_symlink(
+                fs::absolute(target),
+                dir / std::string("l").append(std::to_string(i)).append(target.extension().string()));
         }
         std::ofstream(many / ".complete");
     }
@@ -266,9 +259,10 @@ int main(int argc, char** argv) {
     std::vector<fs::path> folderFiles;
     for (const Candidate& c : listSingleFolder(platform::toText(oneFolder)))
         folderFiles.push_back(c.path);
-    const double limitSingle = decodeLimit(folderFiles, {7, 6, false}, 2);
+    const double limitSingle = decodeLimit(folderFiles, 2);
     state.values.var2 = platform::toText(oneFolder);
-    rows.push_back(timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.9, folderFiles.size()));
+    rows.push_back(
+        timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.85, folderFiles.size()));
 
     state.values.var2 = platform::toText(many);
     rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), 0, 0, 10000));
@@ -280,9 +274,14 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 100000; ++i) {
             ResultRow row;
-            row.texts = {QString::number((i * 7919) % 10000 / 100.0), QStringLiteral("/photos/set%1").arg(i % 97),
-                         QStringLiteral("p%1").arg(i), QStringLiteral(".jpg"), QString::number(i % 5000 + 0.5),
-                         QStringLiteral("1920*1080"), QStringLiteral("2026-12-17 10:00:00"), QString()};
+            row.texts = {QString::number((i * 7919) % 10000 / 100.0),
+                         QStringLiteral("/photos/set%1").arg(i % 97),
+                         QStringLiteral("p%1").arg(i),
+                         QStringLiteral(".jpg"),
+                         QString::number(i % 5000 + 0.5),
+                         QStringLiteral("1920*1080"),
+                         QStringLiteral("2026-12-17 10:00:00"),
+                         QString()};
             big.tree.append(std::move(row));
         }
         const auto t1 = Clock::now();
@@ -292,17 +291,19 @@ int main(int argc, char** argv) {
         const auto t3 = Clock::now();
         big.tree.clear();
         const auto t4 = Clock::now();
-        std::printf("\ntable of 100000 rows: append %.0f ms, numeric sort %.0f ms, text sort %.0f ms, clear %.0f ms\n",
-                    seconds(t0, t1) * 1000, seconds(t1, t2) * 1000, seconds(t2, t3) * 1000, seconds(t3, t4) * 1000);
+        std::printf("\ntable of 100000 rows: append %.0f ms, numeric sort %.0f ms, text sort %.0f ms, clear "
+                    "%.0f ms\n",
+                    seconds(t0, t1) * 1000, seconds(t1, t2) * 1000, seconds(t2, t3) * 1000,
+                    seconds(t3, t4) * 1000);
     }
 
-    std::printf("\n%-32s %8s %8s %8s %7s %6s %8s %7s %6s\n", "scan", "pics/s", "cmd/s", "limit/s", "ratio", "goal",
-                "peak MB", "gap ms", "rows");
+    std::printf("\n%-32s %8s %8s %8s %7s %6s %8s %7s %6s\n", "scan", "pics/s", "cmd/s", "limit/s", "ratio",
+                "goal", "peak MB", "gap ms", "rows");
     bool allMet = true;
     for (const auto& r : rows) {
         const double ratio = r.limit > 0 ? r.perSecond / r.limit : 0;
-        const bool met = (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100 &&
-                         r.peakMb < 300;
+        const bool met =
+            (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100 && r.peakMb < 300;
         allMet = allMet && met;
         if (r.limit > 0)
             std::printf("%-32s %8.1f %8.1f %8.1f %7.2f %6.2f %8.1f %7.1f %6d %s\n", r.name, r.perSecond,

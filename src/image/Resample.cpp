@@ -121,48 +121,78 @@ void keep(float* out, const float* acc) {
     std::copy(acc, acc + 4, out);
 }
 
-void round8(std::uint8_t* out, const float* acc) {
+// Rounded to nearest, halves to even, and clamped to 0..255.
+inline void storeRounded(std::uint8_t* out, const float* acc) {
+#if defined(__SSE2__)
+    const __m128i r = _mm_cvtps_epi32(_mm_loadu_ps(acc));
+    const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+    std::memcpy(out, &bytes, 4);
+#else
     for (int c = 0; c < 4; ++c)
-        out[c] = std::uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
+        out[c] = std::uint8_t(std::clamp(std::nearbyint(acc[c]), 0.0f, 255.0f));
+#endif
 }
 
-// Adds a row of bytes to 16-bit sums (at most 257 rows before they must be flushed).
-void addRow(std::uint16_t* acc, const std::uint8_t* row, std::size_t n) {
+void round8(std::uint8_t* out, const float* acc) {
+    storeRounded(out, acc);
+}
+
+// Adds a row of bytes to 16-bit sums (at most 257 rows before they must be flushed); the
+// first row of a block sets them instead.
+template <bool first> void addRow(std::uint16_t* acc, const std::uint8_t* row, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         auto* a = reinterpret_cast<__m128i*>(acc + i);
-        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, zero)));
-        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, zero)));
+        if constexpr (first) {
+            _mm_storeu_si128(a, _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(a + 1, _mm_unpackhi_epi8(v, zero));
+        } else {
+            _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, zero)));
+            _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, zero)));
+        }
     }
 #endif
     for (; i < n; ++i)
-        acc[i] = std::uint16_t(acc[i] + row[i]);
+        acc[i] = first ? std::uint16_t(row[i]) : std::uint16_t(acc[i] + row[i]);
 }
 
 // 255 * 257 is the most a 16-bit sum holds.
 constexpr int kRowsPerFlush = 257;
 
 // One output row of blocks from the column sums: each block's channels summed over its
-// columns, times 1 / (pixels in the block), rounded to nearest.
+// columns, times 1 / (pixels in the block) as a float, rounded to nearest, halves up.
 template <class Sum> void blockRow(const Sum* sums, int sw, int kx, int rows, std::uint8_t* out) {
     const int ow = (sw + kx - 1) / kx;
+    const float inverseFull = 1.0f / float(kx * rows);
     for (int bx = 0; bx < ow; ++bx) {
         const int x0 = bx * kx, x1 = std::min(sw, x0 + kx);
-        std::uint32_t t[4] = {0, 0, 0, 0};
-        for (int x = x0; x < x1; ++x) {
-            const Sum* p = sums + std::size_t(x) * 4;
-            t[0] += p[0];
-            t[1] += p[1];
-            t[2] += p[2];
-            t[3] += p[3];
+        const float inverse = x1 - x0 == kx ? inverseFull : 1.0f / float((x1 - x0) * rows);
+        const Sum* p = sums + std::size_t(x0) * 4;
+#if defined(__SSE2__)
+        __m128i t = _mm_setzero_si128();
+        for (int x = x0; x < x1; ++x, p += 4) {
+            if constexpr (sizeof(Sum) == 2)
+                t = _mm_add_epi32(t, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                                        _mm_setzero_si128()));
+            else
+                t = _mm_add_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
         }
-        const double inverse = 1.0 / double((x1 - x0) * rows);
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(t), _mm_set1_ps(inverse)), _mm_set1_ps(0.5f));
+        const __m128i r = _mm_cvttps_epi32(v);
+        const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+        std::memcpy(out + std::size_t(bx) * 4, &bytes, 4);
+#else
+        std::uint32_t t[4] = {0, 0, 0, 0};
+        for (int x = x0; x < x1; ++x, p += 4)
+            for (int c = 0; c < 4; ++c)
+                t[c] += p[c];
         for (int c = 0; c < 4; ++c)
             out[std::size_t(bx) * 4 + std::size_t(c)] =
-                std::uint8_t(std::min(255.0, double(t[c]) * inverse + 0.5));
+                std::uint8_t(std::min(255.0f, float(std::int32_t(float(t[c]) * inverse + 0.5f))));
+#endif
     }
 }
 
@@ -231,15 +261,19 @@ RgbaImage boxAverage(RgbaView source, int kx, int ky) {
     std::vector<std::uint32_t> sum32(ky > kRowsPerFlush ? rowBytes : 0);
     for (int by = 0; by < out.height; ++by) {
         const int y0 = by * ky, y1 = std::min(sh, y0 + ky);
-        std::fill(sum16.begin(), sum16.end(), 0);
-        std::fill(sum32.begin(), sum32.end(), 0);
+        if (!sum32.empty())
+            std::fill(sum32.begin(), sum32.end(), 0);
         int pending = 0;
         for (int y = y0; y < y1; ++y) {
-            addRow(sum16.data(), source.pixels + std::size_t(y) * rowBytes, rowBytes);
-            if (!sum32.empty() && (++pending == kRowsPerFlush || y + 1 == y1)) {
+            const std::uint8_t* row = source.pixels + std::size_t(y) * rowBytes;
+            if (pending == 0)
+                addRow<true>(sum16.data(), row, rowBytes);
+            else
+                addRow<false>(sum16.data(), row, rowBytes);
+            ++pending;
+            if (!sum32.empty() && (pending == kRowsPerFlush || y + 1 == y1)) {
                 for (std::size_t i = 0; i < rowBytes; ++i)
                     sum32[i] += sum16[i];
-                std::fill(sum16.begin(), sum16.end(), 0);
                 pending = 0;
             }
         }
