@@ -31,11 +31,13 @@ class Picture {
     bool isJpeg() const;
     const std::filesystem::path& file() const;
 
-    struct Impl;
-    const Impl& impl() const { return *m_impl; }
-
   private:
+    struct Impl;
     std::shared_ptr<const Impl> m_impl;
+
+    friend RgbaImage scaledRgba(const Picture& picture, int w, int h);
+    friend RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH);
+    friend RgbaImage resize(const Picture& picture, int wBox, int hBox);
 };
 
 // Every picture of the measures takes one path, whatever its format: decoded at full size in

@@ -11,9 +11,12 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -142,6 +145,25 @@ void showFolder(const std::filesystem::path& folder) {
     QProcess::startDetached(QStringLiteral("explorer"), {QString::fromStdWString(folder.native())});
 #else
     spawnDetached("xdg-open", folder.native());
+#endif
+}
+
+std::string systemBytes(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+#else
+    return path.native();
+#endif
+}
+
+void keepLargeBuffersForReuse() {
+#ifdef __GLIBC__
+    // Given back to the system after each picture, the pages of a large buffer fault in anew
+    // for the next one, which on virtual machines costs more than decoding a PNG. Only the
+    // rare giant picture still gets pages of its own.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 

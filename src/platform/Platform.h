@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 
 // Everything that differs between Windows and other systems lives here.
 namespace vantorix::platform {
@@ -17,6 +18,13 @@ QString joinText(const QString& folder, const QString& name);
 // Display text of a name that is not valid text is lossy; keep the path for opening.
 std::filesystem::path toPath(const QString& text);
 QString toText(const std::filesystem::path& path);
+
+// The path's own bytes as C libraries open them (UTF-8 on Windows).
+std::string systemBytes(const std::filesystem::path& path);
+
+// Lets the allocator keep large freed buffers for reuse: decoding pictures one after another
+// needs the same few large buffers again and again.
+void keepLargeBuffersForReuse();
 
 // Birth time where the file system keeps one, else the status-change time (Windows: the
 // creation time), in seconds since the epoch. Throws std::system_error.
