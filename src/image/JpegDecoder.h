@@ -5,7 +5,8 @@
 
 namespace vantorix::image {
 
-// TurboJPEG, one decompressor per thread.
+// libjpeg-turbo: headers through its TurboJPEG interface, pixels through its scanline
+// interface (TurboJPEG has no decode in strips).
 
 struct JpegHeader {
     int width = 0;
@@ -16,8 +17,16 @@ struct JpegHeader {
 // False when no complete frame header is found in `bytes`.
 bool readJpegHeader(std::string_view bytes, JpegHeader& header);
 
-// The whole picture at full size as 8-bit RGBA into `out` (width * height * 4 bytes), in the
-// decoder's standard way: accurate DCT, smooth chroma upsampling. Throws ImageError.
-void decodeJpeg(std::string_view bytes, int width, int height, std::uint8_t* out);
+// Receives decoded rows: `count` rows of width RGBA pixels, top to bottom.
+class RowSink {
+  public:
+    virtual ~RowSink() = default;
+    virtual void addRows(const std::uint8_t* rows, int count) = 0;
+};
+
+// The whole picture at full size as 8-bit RGBA, in the decoder's standard way (accurate DCT,
+// smooth chroma upsampling), handed to `sink` a few rows at a time: the same pixels as one
+// full-size decode, while each strip is still in the cache. Throws ImageError.
+void decodeJpegRows(std::string_view bytes, int width, int height, RowSink& sink);
 
 } // namespace vantorix::image

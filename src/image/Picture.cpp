@@ -58,6 +58,15 @@ struct ScratchUse {
     ~ScratchUse() { scratch().trim(); }
 };
 
+class ReducerSink : public RowSink {
+  public:
+    explicit ReducerSink(Reducer& reducer) : m_reducer(reducer) {}
+    void addRows(const std::uint8_t* rows, int count) override { m_reducer.addRows(rows, count); }
+
+  private:
+    Reducer& m_reducer;
+};
+
 } // namespace
 
 struct Picture::Impl {
@@ -72,18 +81,21 @@ struct Picture::Impl {
 
     LibrarySource librarySource() const { return LibrarySource{kind, &name, bytes.get()}; }
 
-    // The whole picture as 8-bit RGBA at full size, in the calling thread's scratch buffer
-    // (valid until its next decode).
-    RgbaView decodeFull() const {
+    // Decoded at full size and converted to RGBA, then reduced to w x h by the one rule;
+    // JPEG strips go to the reducer as they are decoded.
+    RgbaImage reduced(int w, int h) const {
+        Reducer reducer(width, height, w, h);
         Scratch& buffers = scratch();
-        std::uint8_t* out = buffers.pixels(std::size_t(width) * std::size_t(height) * 4);
         if (kind == Kind::Jpeg && !cmykJpeg) {
             readWhole(file, buffers.bytes);
-            decodeJpeg(buffers.bytes, width, height, out);
+            ReducerSink sink(reducer);
+            decodeJpegRows(buffers.bytes, width, height, sink);
         } else {
+            std::uint8_t* out = buffers.pixels(std::size_t(width) * std::size_t(height) * 4);
             decodeWithLibrary(librarySource(), width, height, out);
+            reducer.addRows(out, height);
         }
-        return RgbaView(width, height, out);
+        return reducer.finish();
     }
 };
 
@@ -154,7 +166,7 @@ void checkSize(int w, int h) {
 RgbaImage scaledRgba(const Picture& picture, int w, int h) {
     checkSize(w, h);
     const ScratchUse use;
-    return reduceExact(picture.m_impl->decodeFull(), w, h);
+    return picture.m_impl->reduced(w, h);
 }
 
 RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
@@ -167,7 +179,7 @@ RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
         h = std::clamp(int(std::lround(h * factor)), 1, boxH);
     }
     const ScratchUse use;
-    return reduceExact(p.decodeFull(), w, h);
+    return p.reduced(w, h);
 }
 
 std::pair<int, int> fitToBoxSize(int w, int h, int wBox, int hBox) {

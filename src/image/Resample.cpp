@@ -248,51 +248,81 @@ std::pair<int, int> boxFactors(int sw, int sh, int w, int h) {
     return {std::max(1, sw / (2 * w)), std::max(1, sh / (2 * h))};
 }
 
-RgbaImage boxAverage(RgbaView source, int kx, int ky) {
-    if (source.empty() || kx < 1 || ky < 1)
+BoxAccumulator::BoxAccumulator(int sw, int sh, int kx, int ky)
+    : m_sw(sw), m_sh(sh), m_kx(kx), m_ky(ky), m_sum16(std::size_t(std::max(sw, 0)) * 4),
+      m_sum32(ky > kRowsPerFlush ? m_sum16.size() : 0) {
+    if (sw < 1 || sh < 1 || kx < 1 || ky < 1)
         throw std::invalid_argument("box averaging needs positive sizes");
-    const int sw = source.width, sh = source.height;
-    RgbaImage out;
-    out.width = (sw + kx - 1) / kx;
-    out.height = (sh + ky - 1) / ky;
-    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-    const std::size_t rowBytes = std::size_t(sw) * 4;
-    std::vector<std::uint16_t> sum16(rowBytes);
-    std::vector<std::uint32_t> sum32(ky > kRowsPerFlush ? rowBytes : 0);
-    for (int by = 0; by < out.height; ++by) {
-        const int y0 = by * ky, y1 = std::min(sh, y0 + ky);
-        if (!sum32.empty())
-            std::fill(sum32.begin(), sum32.end(), 0);
-        int pending = 0;
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = source.pixels + std::size_t(y) * rowBytes;
-            if (pending == 0)
-                addRow<true>(sum16.data(), row, rowBytes);
-            else
-                addRow<false>(sum16.data(), row, rowBytes);
-            ++pending;
-            if (!sum32.empty() && (pending == kRowsPerFlush || y + 1 == y1)) {
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    sum32[i] += sum16[i];
-                pending = 0;
-            }
+    m_out.width = (sw + kx - 1) / kx;
+    m_out.height = (sh + ky - 1) / ky;
+    m_out.pixels.resize(std::size_t(m_out.width) * std::size_t(m_out.height) * 4);
+}
+
+void BoxAccumulator::addRows(const std::uint8_t* rows, int count) {
+    const std::size_t rowBytes = std::size_t(m_sw) * 4;
+    for (int i = 0; i < count && m_row < m_sh; ++i, ++m_row) {
+        const std::uint8_t* row = rows + std::size_t(i) * rowBytes;
+        const int by = m_row / m_ky;
+        std::uint8_t* out = m_out.pixels.data() + std::size_t(by) * std::size_t(m_out.width) * 4;
+        if (m_kx == 1 && m_ky == 1) {
+            std::memcpy(out, row, rowBytes); // a block of one pixel is that pixel
+            continue;
         }
-        std::uint8_t* row = out.pixels.data() + std::size_t(by) * std::size_t(out.width) * 4;
-        if (sum32.empty())
-            blockRow(sum16.data(), sw, kx, y1 - y0, row);
+        const int y0 = by * m_ky, y1 = std::min(m_sh, y0 + m_ky);
+        if (m_row == y0 && !m_sum32.empty())
+            std::fill(m_sum32.begin(), m_sum32.end(), 0);
+        if (m_pending == 0)
+            addRow<true>(m_sum16.data(), row, rowBytes);
         else
-            blockRow(sum32.data(), sw, kx, y1 - y0, row);
+            addRow<false>(m_sum16.data(), row, rowBytes);
+        ++m_pending;
+        const bool last = m_row + 1 == y1;
+        if (!m_sum32.empty() && (m_pending == kRowsPerFlush || last)) {
+            for (std::size_t k = 0; k < rowBytes; ++k)
+                m_sum32[k] += m_sum16[k];
+            m_pending = 0;
+        }
+        if (last) {
+            if (m_sum32.empty())
+                blockRow(m_sum16.data(), m_sw, m_kx, y1 - y0, out);
+            else
+                blockRow(m_sum32.data(), m_sw, m_kx, y1 - y0, out);
+            m_pending = 0;
+        }
     }
-    return out;
+}
+
+RgbaImage BoxAccumulator::take() {
+    if (m_row != m_sh)
+        throw std::logic_error("box averaging ended before the last row");
+    return std::move(m_out);
+}
+
+RgbaImage boxAverage(RgbaView source, int kx, int ky) {
+    if (source.empty())
+        throw std::invalid_argument("box averaging needs positive sizes");
+    BoxAccumulator box(source.width, source.height, kx, ky);
+    box.addRows(source.pixels, source.height);
+    return box.take();
+}
+
+Reducer::Reducer(int sw, int sh, int w, int h)
+    : m_w(w), m_h(h), m_box(sw, sh, boxFactors(sw, sh, std::max(w, 1), std::max(h, 1)).first,
+                            boxFactors(sw, sh, std::max(w, 1), std::max(h, 1)).second) {
+    if (w < 1 || h < 1)
+        throw std::invalid_argument("resampling needs positive sizes");
+}
+
+RgbaImage Reducer::finish() {
+    return resampleExact(m_box.take(), m_w, m_h);
 }
 
 RgbaImage reduceExact(RgbaView source, int w, int h) {
-    if (source.empty() || w < 1 || h < 1)
+    if (source.empty())
         throw std::invalid_argument("resampling needs positive sizes");
-    const auto [kx, ky] = boxFactors(source.width, source.height, w, h);
-    if (kx == 1 && ky == 1)
-        return resampleExact(source, w, h);
-    return resampleExact(boxAverage(source, kx, ky), w, h);
+    Reducer reducer(source.width, source.height, w, h);
+    reducer.addRows(source.pixels, source.height);
+    return reducer.finish();
 }
 
 } // namespace vantorix

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace vantorix {
 
@@ -42,5 +43,36 @@ std::pair<int, int> boxFactors(int sw, int sh, int w, int h);
 // Averages each kx x ky block, rounding to nearest; the last block of a row or column
 // averages the pixels it holds.
 RgbaImage boxAverage(RgbaView source, int kx, int ky);
+
+// The same box average fed rows as a decoder gives them, so that the whole picture is never
+// held: the same bytes as `boxAverage` over the whole picture.
+class BoxAccumulator {
+  public:
+    BoxAccumulator(int sw, int sh, int kx, int ky);
+    // The next `count` rows of sw RGBA pixels each, top to bottom.
+    void addRows(const std::uint8_t* rows, int count);
+    // Once every row was added.
+    RgbaImage take();
+
+  private:
+    int m_sw, m_sh, m_kx, m_ky;
+    int m_row = 0;
+    int m_pending = 0; // rows in the 16-bit sums not yet flushed
+    std::vector<std::uint16_t> m_sum16;
+    std::vector<std::uint32_t> m_sum32;
+    RgbaImage m_out;
+};
+
+// `reduceExact` fed row by row.
+class Reducer {
+  public:
+    Reducer(int sw, int sh, int w, int h);
+    void addRows(const std::uint8_t* rows, int count) { m_box.addRows(rows, count); }
+    RgbaImage finish();
+
+  private:
+    int m_w, m_h;
+    BoxAccumulator m_box;
+};
 
 } // namespace vantorix
