@@ -1,7 +1,7 @@
 // Times every scan through the very commands the window runs (no window: a recording
 // stand-in), and, in the same run, the decode limit of this machine: every picture decoded at
-// full size (JPEGs with TurboJPEG, the rest by the image library), on two threads, nothing
-// else. The measures decode every picture at full size, so no scan can beat it.
+// full size (JPEGs by libjpeg-turbo in strips, the rest by the image library), on two threads,
+// nothing else. The measures decode every picture at full size, so no scan can beat it.
 // Goals: the ratio (or, without a limit, pictures per second), at most 100 ms between two
 // event-processing calls, under 300 MB peak memory (also over 10,000 linked candidates).
 //
@@ -18,7 +18,10 @@
 
 #include <QCoreApplication>
 
-#include <turbojpeg.h>
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 #include <vips/vips8>
 
 #include <algorithm>
@@ -118,12 +121,35 @@ Corpus candidates(const QString& root) {
     return c;
 }
 
-// Decodes every file at full size on `threads` threads, doing nothing else.
+// A JPEG decoded at full size to RGBA in strips of 16 rows, the pixels dropped: the decoder's
+// own cost, without writing a whole frame to memory.
+void decodeJpegOnly(const std::string& data, std::vector<unsigned char>& strip) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    // Benchmark files are whole pictures; a damaged one would end the run here.
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    strip.resize(std::size_t(info.output_width) * 4 * 16);
+    JSAMPROW rows[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i] = strip.data() + std::size_t(i) * info.output_width * 4;
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, rows, 16);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// Decodes every file at full size on `threads` threads, doing nothing else: JPEGs in strips,
+// the rest by the image library into memory.
 double decodeLimit(const std::vector<fs::path>& files, int threads) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        tjhandle tj = tjInitDecompress();
-        std::vector<unsigned char> out;
+        std::vector<unsigned char> strip;
         std::string data;
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
             std::ifstream in(files[i], std::ios::binary | std::ios::ate);
@@ -131,11 +157,8 @@ double decodeLimit(const std::vector<fs::path>& files, int threads) {
             in.seekg(0);
             in.read(data.data(), std::streamsize(data.size()));
             const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-            int w = 0, h = 0, sub = 0, cs = 0;
-            if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
-                tjDecompressHeader3(tj, bytes, data.size(), &w, &h, &sub, &cs) == 0) {
-                out.resize(std::size_t(w) * std::size_t(h) * 4);
-                tjDecompress2(tj, bytes, data.size(), out.data(), w, 0, h, TJPF_RGBA, 0);
+            if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+                decodeJpegOnly(data, strip);
             } else {
                 try {
                     vips::VImage im = vips::VImage::new_from_buffer(
@@ -147,7 +170,6 @@ double decodeLimit(const std::vector<fs::path>& files, int threads) {
                 }
             }
         }
-        tjDestroy(tj);
     };
     const auto t0 = Clock::now();
     std::vector<std::thread> pool;

@@ -18,8 +18,9 @@ using namespace image;
 
 namespace {
 
-// Per-thread buffers reused from picture to picture: a photograph decoded at full size is
-// tens of megabytes, and fresh zeroed pages for each cost as much as decoding a small picture.
+// Per-thread buffers reused from picture to picture: the file's bytes, and the full-size RGBA
+// frame of a picture the image library decodes (tens of megabytes for a large PNG, whose
+// fresh pages would cost as much as decoding a small picture).
 class Scratch {
   public:
     std::string bytes;
@@ -199,7 +200,6 @@ RgbaImage resize(const Picture& picture, int wBox, int hBox) {
 
 void initImageLibrary(const char* argv0) {
     startLibrary(argv0);
-    platform::keepLargeBuffersForReuse();
 }
 
 void shutdownImageLibrary() {

@@ -14,9 +14,6 @@
 #include <shellapi.h>
 #include <windows.h>
 #else
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -154,16 +151,6 @@ std::string systemBytes(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 #else
     return path.native();
-#endif
-}
-
-void keepLargeBuffersForReuse() {
-#ifdef __GLIBC__
-    // Given back to the system after each picture, the pages of a large buffer fault in anew
-    // for the next one, which on virtual machines costs more than decoding a PNG. Only the
-    // rare giant picture still gets pages of its own.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 

@@ -22,10 +22,6 @@ QString toText(const std::filesystem::path& path);
 // The path's own bytes as C libraries open them (UTF-8 on Windows).
 std::string systemBytes(const std::filesystem::path& path);
 
-// Lets the allocator keep large freed buffers for reuse: decoding pictures one after another
-// needs the same few large buffers again and again.
-void keepLargeBuffersForReuse();
-
 // Birth time where the file system keeps one, else the status-change time (Windows: the
 // creation time), in seconds since the epoch. Throws std::system_error.
 double fileTimeStamp(const std::filesystem::path& file);
