@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace vantorix {
 
@@ -25,11 +27,14 @@ std::optional<QDate> readDate(const QString& text);
 
 // The same readings for callers whose failure ends the command: they throw ReadError.
 class ReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 long long wholeNumberOrThrow(const QString& text);
 double doubleOrThrow(const QString& text);
 QDate dateOrThrow(const QString& text);
+
+// Why a file operation failed, as a short plain phrase for a message box ("没有权限").
+QString errorReasonText(const std::error_code& error);
 
 } // namespace vantorix

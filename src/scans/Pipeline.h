@@ -24,9 +24,8 @@ CandidateSource listSource(std::vector<Candidate> candidates);
 // Candidates are enumerated on the window thread, measured on the worker pool a few
 // ahead, and handed back strictly in enumeration order. While the window thread waits for
 // the next result it keeps processing events.
-template <class Result>
-class OrderedPipeline {
-public:
+template <class Result> class OrderedPipeline {
+  public:
     using Work = std::function<Result(const Candidate&)>;
     struct Item {
         Candidate candidate;
@@ -41,7 +40,8 @@ public:
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-    // The next candidate with its result, or nothing at the end (or when the window closes).
+    // The next candidate with its result, or nothing at the end (or when the window closes or
+    // the user stops the scan; work still in flight finishes on the workers and is dropped).
     std::optional<Item> next() {
         fill();
         if (m_inFlight.empty())
@@ -55,7 +55,7 @@ public:
         return item;
     }
 
-private:
+  private:
     struct Slot {
         std::mutex mutex;
         std::condition_variable ready;
@@ -102,7 +102,7 @@ private:
                     return true;
             }
             m_window.processEvents();
-            if (m_window.closing())
+            if (m_window.closing() || m_window.stopRequested())
                 return false;
         }
     }
