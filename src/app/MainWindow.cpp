@@ -219,9 +219,13 @@ BuiltinFiles writeBuiltinFiles(const QString& folder) {
                             QStringLiteral("临时文件夹里也写不了；程序照常使用，这两个文件只留在内存中。")};
 }
 
+namespace {
+// Room for a window manager's title bar and borders, which are not part of the geometry.
+const QMargins kFrame(4, 32, 4, 4);
+} // namespace
+
 QRect placedGeometry(const QRect& wanted, const QSize& minimum, const QRect& available) {
-    // Room for a window manager's title bar and borders, which are not part of the geometry.
-    const QMargins frame(4, 32, 4, 4);
+    const QMargins frame = kFrame;
     if (available.marginsRemoved(frame).contains(wanted))
         return wanted;
     const QRect inside = available.marginsRemoved(frame);
@@ -701,7 +705,7 @@ void MainWindow::updateScanButtons() {
 }
 
 void MainWindow::placeOnScreen(const QRect& available) {
-    const QSize minimum = layout()->totalMinimumSize().boundedTo(available.size());
+    const QSize minimum = layout()->totalMinimumSize().boundedTo(available.marginsRemoved(kFrame).size());
     setMinimumSize(minimum);
     setGeometry(placedGeometry(geometry(), minimum, available));
 }

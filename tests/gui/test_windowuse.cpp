@@ -10,8 +10,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,14 +48,16 @@ class WindowUseTest : public QObject {
     static void makeFolder(const test::TempDir& dir, int count) {
         fs::create_directories(dir / "pictures");
         for (int i = 0; i < count; ++i)
-            test::writeImage(test::photoLike(64, 48, i), dir / "pictures" / ("p" + std::to_string(i) + ".png"), "png");
+            test::writeImage(test::photoLike(64, 48, i),
+                             dir / "pictures" / ("p" + std::to_string(i) + ".png"), "png");
         test::writeImage(test::photoLike(64, 48, 0), dir / "sought.png", "png");
     }
 
     // Presses start with every score listed, and stops the scan once `stopAt` candidates
     // are counted by calling `stop`; returns the progress text at that moment.
     static void runAndStop(MainWindow& w, const test::TempDir& dir, const QString& stopAt,
-                           const std::function<void()>& stop, QString& buttonWhileRunning, bool& othersDisabled) {
+                           const std::function<void()>& stop, QString& buttonWhileRunning,
+                           bool& othersDisabled) {
         test::child<QLineEdit>(w, "e1")->setText(platform::toText(dir / "sought.png"));
         test::child<QLineEdit>(w, "e2")->setText(platform::toText(dir / "pictures"));
         test::child<QLineEdit>(w, "e3")->setText(QStringLiteral("0"));
@@ -77,7 +79,7 @@ class WindowUseTest : public QObject {
         watcher.stop();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         m_boxes.clear();
         dialogs::setMessageHandler([this](const QString& t, const QString& m) { m_boxes.push_back({t, m}); });
@@ -99,7 +101,9 @@ private Q_SLOTS:
         auto* tree = test::child<QTableView>(w, "tree");
 
         const std::function<void()> byButton = [&] { QTest::mouseClick(button, Qt::LeftButton); };
-        const std::function<void()> byEsc = [&] { QTest::keyClick(test::child<QLineEdit>(w, "e1"), Qt::Key_Escape); };
+        const std::function<void()> byEsc = [&] {
+            QTest::keyClick(test::child<QLineEdit>(w, "e1"), Qt::Key_Escape);
+        };
         for (const auto& [how, stop] : {std::pair{"button", byButton}, std::pair{"Esc", byEsc}}) {
             QString buttonWhileRunning;
             bool othersDisabled = false;
@@ -112,7 +116,8 @@ private Q_SLOTS:
             QVERIFY2(rows < count, how);
             QCOMPARE(test::child<QLabel>(w, "label4")->text(), QStringLiteral("已处理%1张").arg(rows));
             const QString status = test::child<QLabel>(w, "label3")->text();
-            QVERIFY2(status.startsWith(QStringLiteral("已停止，耗时")) && status.endsWith(QStringLiteral("秒")),
+            QVERIFY2(status.startsWith(QStringLiteral("已停止，耗时")) &&
+                         status.endsWith(QStringLiteral("秒")),
                      qPrintable(status));
             QCOMPARE(button->text(), QStringLiteral("开始搜图"));
             QVERIFY(test::child<QPushButton>(w, "bwButton")->isEnabled());
@@ -136,7 +141,8 @@ private Q_SLOTS:
             box->show();
             QVERIFY(QTest::qWaitForWindowExposed(box.get()));
             QCOMPARE(box->windowTitle(), title);
-            QVERIFY2(box->frameGeometry().height() <= screen.height(), qPrintable(QString::number(box->height())));
+            QVERIFY2(box->frameGeometry().height() <= screen.height(),
+                     qPrintable(QString::number(box->height())));
             QVERIFY(screen.contains(box->geometry()));
             auto* text = test::child<QPlainTextEdit>(*box, "messageText");
             QCOMPARE(text->toPlainText(), paths.join(QLatin1Char('\n')));
@@ -147,8 +153,9 @@ private Q_SLOTS:
             QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isVisible());
         }
         // A short message keeps the plain box.
-        const auto plain = dialogs::makeMessageBox(nullptr, QStringLiteral("成功"), QStringLiteral("图片已成功加前缀fand_保存"),
-                                                   QRect(0, 0, 1366, 768));
+        const auto plain =
+            dialogs::makeMessageBox(nullptr, QStringLiteral("成功"),
+                                    QStringLiteral("图片已成功加前缀fand_保存"), QRect(0, 0, 1366, 768));
         auto* messageBox = qobject_cast<QMessageBox*>(plain.get());
         QVERIFY(messageBox);
         QCOMPARE(messageBox->text(), QStringLiteral("图片已成功加前缀fand_保存"));
@@ -183,13 +190,18 @@ private Q_SLOTS:
         const QString missingFolder = platform::toText(dir / "nowhere");
         const Case cases[] = {
             {"pixels that do not decode", search(platform::toText(dir / "header-only.png"), folder, "85"),
-             QStringLiteral("【所寻图片】无法解码，文件可能已损坏或不完整：") + platform::toText(dir / "header-only.png")},
-            {"missing folder", search(sought, missingFolder, "85"), QStringLiteral("【文件夹】不存在：") + missingFolder},
+             QStringLiteral("【所寻图片】无法解码，文件可能已损坏或不完整：") +
+                 platform::toText(dir / "header-only.png")},
+            {"missing folder", search(sought, missingFolder, "85"),
+             QStringLiteral("【文件夹】不存在：") + missingFolder},
             {"missing picture", search(platform::toText(dir / "gone.jpg"), folder, "85"),
              QStringLiteral("【所寻图片】不存在：") + platform::toText(dir / "gone.jpg")},
-            {"threshold 150", search(sought, folder, "150"), QStringLiteral("【相似程度】请填写整数（0到100）")},
-            {"threshold -3", search(sought, folder, "-3"), QStringLiteral("【相似程度】请填写整数（0到100）")},
-            {"threshold abc", search(sought, folder, "abc"), QStringLiteral("【相似程度】请填写整数（0到100）")},
+            {"threshold 150", search(sought, folder, "150"),
+             QStringLiteral("【相似程度】请填写整数（0到100）")},
+            {"threshold -3", search(sought, folder, "-3"),
+             QStringLiteral("【相似程度】请填写整数（0到100）")},
+            {"threshold abc", search(sought, folder, "abc"),
+             QStringLiteral("【相似程度】请填写整数（0到100）")},
             {"size limit abc", filter("en1", "abc"), QStringLiteral("【图片大小】无法识别：“abc”")},
             {"date 2026-02-30", filter("firstDateEntry", "2026-02-30"),
              QStringLiteral("【日期区间】的起始日期无法识别：“2026-02-30”")},
@@ -209,7 +221,8 @@ private Q_SLOTS:
             c.act(w);
             QVERIFY2(m_boxes.size() == 1, c.what);
             QCOMPARE(m_boxes[0].title, QStringLiteral("啊欧"));
-            QVERIFY2(m_boxes[0].message.startsWith(c.message), qPrintable(c.what + QStringLiteral(": ") + m_boxes[0].message));
+            QVERIFY2(m_boxes[0].message.startsWith(c.message),
+                     qPrintable(c.what + QStringLiteral(": ") + m_boxes[0].message));
             if (QString::fromUtf8(c.what).startsWith(QStringLiteral("missing folder")))
                 QCOMPARE(test::child<QLabel>(w, "label4")->text(), before);
             fs::remove(dir / "pictures" / "saveP");
@@ -238,19 +251,24 @@ private Q_SLOTS:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.text().toUtf8());
         m_boxes.clear();
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 2)).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                           tree->visualRect(tree->model()->index(0, 2)).center());
         QVERIFY(!m_boxes.empty());
-        QCOMPARE(m_boxes.back().message, QStringLiteral("无法打开文件“%1”：系统里找不到用来打开文件的程序（xdg-open）。").arg(file));
+        QCOMPARE(m_boxes.back().message,
+                 QStringLiteral("无法打开文件“%1”：系统里找不到用来打开文件的程序（xdg-open）。").arg(file));
 
         // An opener that finds no application for the file: refused a moment later.
         test::writeText(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
         fs::permissions(bin / "xdg-open", fs::perms::owner_all);
         m_boxes.clear();
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 2)).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                           tree->visualRect(tree->model()->index(0, 2)).center());
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 5000);
-        QCOMPARE(m_boxes.back().message, QStringLiteral("无法打开文件“%1”：没有能打开这类文件的应用程序。").arg(file));
+        QCOMPARE(m_boxes.back().message,
+                 QStringLiteral("无法打开文件“%1”：没有能打开这类文件的应用程序。").arg(file));
         m_boxes.clear();
-        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(tree->model()->index(0, 2)).center());
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
+                          tree->visualRect(tree->model()->index(0, 2)).center());
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 5000);
         QVERIFY(m_boxes.back().message.startsWith(QStringLiteral("无法打开文件夹“")));
         qputenv("PATH", path);
@@ -280,7 +298,8 @@ private Q_SLOTS:
                                     QRect(0, 0, 800, 600), QRect(1920, 24, 1366, 744)}) {
             MainWindow w(QDate::currentDate());
             w.placeOnScreen(screen);
-            QVERIFY2(screen.contains(w.geometry()), qPrintable(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())));
+            QVERIFY2(screen.contains(w.geometry()),
+                     qPrintable(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())));
             QVERIFY(w.minimumWidth() <= screen.width() && w.minimumHeight() <= screen.height());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -302,7 +321,8 @@ private Q_SLOTS:
         auto* scale = test::child<QWidget>(w, "s");
         auto* slider = scale->findChild<QSlider*>();
         const int lastTick = slider->mapTo(scale, QPoint(slider->width(), 0)).x();
-        QVERIFY(lastTick + scale->fontMetrics().horizontalAdvance(QStringLiteral("100")) / 2 <= scale->width());
+        QVERIFY(lastTick + scale->fontMetrics().horizontalAdvance(QStringLiteral("100")) / 2 <=
+                scale->width());
 
         // The status column keeps its width whatever the texts.
         auto* column = test::child<QWidget>(w, "frm_BBB1");
@@ -320,9 +340,12 @@ private Q_SLOTS:
         QVERIFY(help->verticalScrollBar()->maximum() > 0);
 
         // A cell too narrow for its text shows it whole in a tooltip.
-        w.state().tree.append(ResultRow{{"100.0", QStringLiteral("/一个/很长很长很长很长很长很长的/文件夹/路径/放不进这一列"), "a",
-                                         ".png", "1.0", "1*1", "2020-01-01 00:00:00", ""},
-                                        {}});
+        w.state().tree.append(ResultRow{
+            {"100.0",
+             QStringLiteral(
+                 "/一个/很长很长很长很长很长很长很长很长很长的/文件夹/路径/放不进这一列/再加一段子文件夹"),
+             "a", ".png", "1.0", "1*1", "2020-01-01 00:00:00", ""},
+            {}});
         auto* tree = test::child<QTableView>(w, "tree");
         const QRect cell = tree->visualRect(tree->model()->index(0, 1));
         QHelpEvent tip(QEvent::ToolTip, cell.center(), tree->viewport()->mapToGlobal(cell.center()));
