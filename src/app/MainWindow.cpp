@@ -423,15 +423,13 @@ void MainWindow::buildLowerArea(QWidget* frmBB) {
     m_label4->setAlignment(Qt::AlignCenter);
     status->addWidget(m_label4);
     // One width for the texts the column usually shows, so the entries beside it do not
-    // move after each search; a longer text wraps.
+    // move after each search.
     const QFontMetrics statusMetrics(ft1());
     int statusWidth = 0;
     for (const char* sample : {"已停止，耗时999.999秒", "已处理99999张", "正在处理……"})
         statusWidth = std::max(statusWidth, statusMetrics.horizontalAdvance(QString::fromUtf8(sample)));
-    for (QLabel* label : {m_label3, m_label4}) {
-        label->setWordWrap(true);
+    for (QLabel* label : {m_label3, m_label4})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
     auto* buttonImg = new QPushButton(QStringLiteral("开始搜图"), frmBBB1);
     m_buttonImg = buttonImg;
     buttonImg->setObjectName(QStringLiteral("button_img"));
