@@ -46,9 +46,10 @@ struct Options {
     QCommandLineOption measure{QStringLiteral("measure"),
                                QStringLiteral("search: dhash, histogram, colour or name (default dhash)."),
                                QStringLiteral("measure")};
-    QCommandLineOption threshold{QStringLiteral("threshold"),
-                                 QStringLiteral("search: lowest score listed, a whole number from 0 to 100 (default 85)."),
-                                 QStringLiteral("N")};
+    QCommandLineOption threshold{
+        QStringLiteral("threshold"),
+        QStringLiteral("search: lowest score listed, a whole number from 0 to 100 (default 85)."),
+        QStringLiteral("N")};
     QCommandLineOption noRecursion{QStringLiteral("no-recursion"),
                                    QStringLiteral("search with dhash: the folder alone, no subfolders.")};
     QCommandLineOption minSize{QStringLiteral("min-size"), QStringLiteral("Rows of at least KB kilobytes."),

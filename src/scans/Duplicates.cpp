@@ -48,11 +48,10 @@ void _S_Repeat(AppState& state) {
     OrderedPipeline<std::uint64_t> pipeline(
         treeWalkSource(folder), [](const Candidate& c) { return groupCodeOf(Picture::open(c.path)); },
         state.window);
-    scanLoop<std::uint64_t>(state, pipeline, kProgressWalk,
-                            [&](const Candidate& c, const std::uint64_t& code) {
-                                pictures.push_back(Coded{c.folderText, c.name, c.path});
-                                codes.push_back(code);
-                            });
+    scanLoop<std::uint64_t>(state, pipeline, kProgressWalk, [&](const Candidate& c, const std::uint64_t& code) {
+        pictures.push_back(Coded{c.folderText, c.name, c.path});
+        codes.push_back(code);
+    });
     // The user closed the window: the program is ending, and a partial listing helps no one.
     // A scan the user stopped goes on to group the pictures coded so far.
     if (state.window.closing())

@@ -24,8 +24,9 @@ CandidateSource listSource(std::vector<Candidate> candidates);
 // Candidates are enumerated on the window thread, measured on the worker pool a few
 // ahead, and handed back strictly in enumeration order. While the window thread waits for
 // the next result it keeps processing events.
-template <class Result> class OrderedPipeline {
-  public:
+template <class Result>
+class OrderedPipeline {
+public:
     using Work = std::function<Result(const Candidate&)>;
     struct Item {
         Candidate candidate;
@@ -55,7 +56,7 @@ template <class Result> class OrderedPipeline {
         return item;
     }
 
-  private:
+private:
     struct Slot {
         std::mutex mutex;
         std::condition_variable ready;
