@@ -282,8 +282,12 @@ MainWindow::MainWindow(const QDate& today, const BuiltinFiles& files, QWidget* p
 }
 
 MainWindow::~MainWindow() {
-    std::lock_guard lock(m_lateRefusals->mutex);
-    m_lateRefusals->window = nullptr;
+    {
+        std::lock_guard lock(m_lateRefusals->mutex);
+        m_lateRefusals->window = nullptr;
+    }
+    // Hidden while still whole: hiding relays out the table, whose signals reach this window.
+    hide();
 }
 
 void MainWindow::buildUpperArea(QWidget* frm) {
@@ -350,7 +354,8 @@ void MainWindow::buildUpperArea(QWidget* frm) {
     m_scrollBar->setObjectName(QStringLiteral("scrollBar"));
     m_scrollBar->setFixedHeight(m_tree->height());
     QScrollBar* inner = m_tree->verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, m_scrollBar, [this](int min, int max) { m_scrollBar->setRange(min, max); });
+    QScrollBar* bar = m_scrollBar;
+    connect(inner, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setRange(min, max); });
     connect(m_scrollBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     tableRow->addWidget(m_scrollBar);
     layout->addWidget(frmL, 0, Qt::AlignVCenter);

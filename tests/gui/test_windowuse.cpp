@@ -62,6 +62,7 @@ class WindowUseTest : public QObject {
         test::child<QLineEdit>(w, "e2")->setText(platform::toText(dir / "pictures"));
         test::child<QLineEdit>(w, "e3")->setText(QStringLiteral("0"));
         auto* label4 = test::child<QLabel>(w, "label4");
+        w.setProgressText(QString()); // the count of an earlier run must not trigger the stop
         auto* button = test::child<QPushButton>(w, "button_img");
         QTimer watcher;
         bool stopped = false;
