@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "HelpText.h"
 #include "TickSlider.h"
+#include "common/Text.h"
 #include "image/Picture.h"
 #include "platform/Platform.h"
 #include "resources/BuiltinFiles.h"
@@ -12,7 +13,14 @@
 #include "results/Sorting.h"
 #include "scans/Search.h"
 #include "scans/SpecialScans.h"
-#include "common/Text.h"
+
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QToolTip>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,8 +43,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <system_error>
 
 namespace vantorix {
 
@@ -108,7 +119,21 @@ public:
     std::function<void()> onLeftDoubleClick;
     std::function<void()> onRightPress;
 
-protected:
+  protected:
+    // A cell whose text does not fit its column shows the whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return QTableView::viewportEvent(event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.data().toString();
+        const QRect cell = visualRect(index);
+        if (index.isValid() && fontMetrics().horizontalAdvance(text) + 8 > cell.width())
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::RightButton && onRightPress)
             onRightPress();
@@ -142,23 +167,91 @@ QLabel* previewLabel(QWidget* parent, const QPixmap& picture) {
 
 } // namespace
 
-void writeBuiltinFiles() {
+namespace {
+
+// Writes both files into `folder`; the reason when that fails.
+std::optional<std::error_code> writeBoth(const QDir& folder) {
     const std::pair<const char*, const char*> files[] = {{p_Pic, p_Pic_base64}, {p_Icon, p_Icon_base64}};
     for (const auto& [name, base64] : files) {
-        QFile out(QString::fromLatin1(name));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(std::string("cannot write ") + name + ": " + out.errorString().toStdString());
+        QFile out(folder.filePath(QString::fromLatin1(name)));
+        errno = 0;
         const QByteArray bytes = QByteArray::fromBase64(QByteArray(base64));
-        if (out.write(bytes) != bytes.size() || !out.flush())
-            throw std::runtime_error(std::string("cannot write ") + name + ": " + out.errorString().toStdString());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+            !out.flush())
+            return std::error_code(errno, std::generic_category());
     }
+    return std::nullopt;
 }
 
-MainWindow::MainWindow(const QDate& today, QWidget* parent) : QWidget(parent), m_state(*this) {
+QByteArray builtinBytes(const char* base64) {
+    return QByteArray::fromBase64(QByteArray(base64));
+}
+
+} // namespace
+
+BuiltinFiles writeBuiltinFiles(const QString& folder) {
+    const QDir dir(folder);
+    const auto failed = writeBoth(dir);
+    if (!failed) {
+        const bool here = folder == QStringLiteral(".");
+        return BuiltinFiles{here ? QString::fromLatin1(p_Pic) : dir.filePath(QString::fromLatin1(p_Pic)),
+                            here ? QString::fromLatin1(p_Icon) : dir.filePath(QString::fromLatin1(p_Icon)),
+                            QString()};
+    }
+    const QString problem =
+        QStringLiteral("无法在文件夹“%1”里写入内置图片“_pic.png”和图标“_icon.ico”（%2），")
+            .arg(QDir::toNativeSeparators(dir.absolutePath()), errorReasonText(*failed));
+    // Kept for the whole run; removed with everything in it at exit.
+    static std::unique_ptr<QTemporaryDir> temporary;
+    temporary = std::make_unique<QTemporaryDir>();
+    if (temporary->isValid() && !writeBoth(QDir(temporary->path()))) {
+        const QDir tmp(temporary->path());
+        return BuiltinFiles{tmp.filePath(QString::fromLatin1(p_Pic)),
+                            tmp.filePath(QString::fromLatin1(p_Icon)),
+                            problem + QStringLiteral("已改为放在临时文件夹“%1”里，程序照常使用。")
+                                          .arg(QDir::toNativeSeparators(tmp.path()))};
+    }
+    temporary.reset();
+    return BuiltinFiles{QString(), QString(),
+                        problem +
+                            QStringLiteral("临时文件夹里也写不了；程序照常使用，这两个文件只留在内存中。")};
+}
+
+namespace {
+// Room for a window manager's title bar and borders, which are not part of the geometry.
+const QMargins kFrame(4, 32, 4, 4);
+} // namespace
+
+QRect placedGeometry(const QRect& wanted, const QSize& minimum, const QRect& available) {
+    const QMargins frame = kFrame;
+    if (available.marginsRemoved(frame).contains(wanted))
+        return wanted;
+    const QRect inside = available.marginsRemoved(frame);
+    const QSize size = wanted.size().boundedTo(inside.size()).expandedTo(minimum);
+    const int x = std::max(inside.left(), std::min(wanted.left(), inside.right() + 1 - size.width()));
+    const int y = std::max(inside.top(), std::min(wanted.top(), inside.bottom() + 1 - size.height()));
+    return QRect(QPoint(x, y), size);
+}
+
+struct MainWindow::LateRefusals {
+    std::mutex mutex;
+    MainWindow* window = nullptr;
+};
+
+MainWindow::MainWindow(const QDate& today, const BuiltinFiles& files, QWidget* parent)
+    : QWidget(parent), m_state(*this), m_lateRefusals(std::make_shared<LateRefusals>()) {
+    m_lateRefusals->window = this;
     setObjectName(QStringLiteral("root"));
     setWindowTitle(QStringLiteral("Vantorix v20200507-32位版"));
     setGeometry(500, 200, 1150, 585);
-    setWindowIcon(QIcon(QString::fromLatin1(p_Icon)));
+    QIcon icon(files.icon);
+    if (files.icon.isEmpty() || icon.isNull()) {
+        QPixmap fromMemory;
+        fromMemory.loadFromData(builtinBytes(p_Icon_base64));
+        icon = QIcon(fromMemory);
+    }
+    setWindowIcon(icon);
+    m_placeholderFile = files.picture;
 
     const auto [first, last] = defaultDateRange(today);
     m_state.values.var9_1 = first;
@@ -178,11 +271,24 @@ MainWindow::MainWindow(const QDate& today, QWidget* parent) : QWidget(parent), m
     auto* frmBB = region("frm_BB", kBlue, this);
     rootLayout->addWidget(frm, 0);
     rootLayout->addWidget(frmBB, 1);
+    // On a small screen the lower area gives up its height before the upper area does.
+    frmBB->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     buildUpperArea(frm);
     buildLowerArea(frmBB);
+
+    // Esc stops a running scan, as the start button does meanwhile.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { requestStop(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    {
+        std::lock_guard lock(m_lateRefusals->mutex);
+        m_lateRefusals->window = nullptr;
+    }
+    // Hidden while still whole: hiding relays out the table, whose signals reach this window.
+    hide();
+}
 
 void MainWindow::buildUpperArea(QWidget* frm) {
     auto* layout = new QHBoxLayout(frm);
@@ -248,10 +354,12 @@ void MainWindow::buildUpperArea(QWidget* frm) {
     m_scrollBar->setObjectName(QStringLiteral("scrollBar"));
     m_scrollBar->setFixedHeight(m_tree->height());
     QScrollBar* inner = m_tree->verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, m_scrollBar, [this](int min, int max) { m_scrollBar->setRange(min, max); });
+    QScrollBar* bar = m_scrollBar;
+    connect(inner, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setRange(min, max); });
     connect(m_scrollBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     tableRow->addWidget(m_scrollBar);
     layout->addWidget(frmL, 0, Qt::AlignVCenter);
+    // When the window narrows, the preview region gives way before the table.
 
     // Preview region.
     auto* frmR = region("frm_R", kGray, frm);
@@ -261,7 +369,17 @@ void MainWindow::buildUpperArea(QWidget* frm) {
     right->addWidget(caption(QStringLiteral("图片预览"), frmR), 0, Qt::AlignHCenter);
     const QFont helvetica(QStringLiteral("Helvetica"), 10);
     right->addWidget(caption(QStringLiteral("所找图片预览"), frmR, helvetica), 0, Qt::AlignHCenter);
-    m_placeholder = toPixmap(vantorix::resize(Picture::open(p_Pic), w_box, h_box));
+    try {
+        m_placeholder =
+            toPixmap(vantorix::resize(Picture::open(platform::toPath(m_placeholderFile)), w_box, h_box));
+    } catch (const std::exception&) {
+        // Not on disk: the same picture from memory, fitted by the toolkit.
+        QImage image;
+        image.loadFromData(builtinBytes(p_Pic_base64));
+        const auto [w, h] = fitToBoxSize(image.width(), image.height(), w_box, h_box);
+        m_placeholder =
+            QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
     m_label1 = previewLabel(frmR, m_placeholder);
     m_label1->setObjectName(QStringLiteral("label1"));
     right->addWidget(m_label1, 0, Qt::AlignHCenter);
@@ -269,6 +387,7 @@ void MainWindow::buildUpperArea(QWidget* frm) {
     m_label2 = previewLabel(frmR, m_placeholder);
     m_label2->setObjectName(QStringLiteral("label2"));
     right->addWidget(m_label2, 0, Qt::AlignHCenter);
+    frmR->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(frmR, 1, Qt::AlignTop);
 }
 
@@ -304,15 +423,31 @@ void MainWindow::buildLowerArea(QWidget* frmBB) {
     m_label4->setObjectName(QStringLiteral("label4"));
     m_label4->setAlignment(Qt::AlignCenter);
     status->addWidget(m_label4);
+    // One width for the texts the column usually shows, so the entries beside it do not
+    // move after each search.
+    const QFontMetrics statusMetrics(ft1());
+    int statusWidth = 0;
+    for (const char* sample : {"已停止，耗时999.999秒", "已处理99999张", "正在处理……"})
+        statusWidth = std::max(statusWidth, statusMetrics.horizontalAdvance(QString::fromUtf8(sample)));
+    for (QLabel* label : {m_label3, m_label4})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* buttonImg = new QPushButton(QStringLiteral("开始搜图"), frmBBB1);
+    m_buttonImg = buttonImg;
     buttonImg->setObjectName(QStringLiteral("button_img"));
     buttonImg->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid #808080; }"
                                             "QPushButton:pressed { border-style: inset; }")
                                  .arg(kGreen));
     buttonImg->setFixedWidth(charsWide(buttonImg, 10));
     buttonImg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    connect(buttonImg, &QPushButton::clicked, this, [this] { runCommand("start", [this] { start(m_state); }); });
+    // While a scan runs the button stops it instead.
+    connect(buttonImg, &QPushButton::clicked, this, [this] {
+        if (m_scans > 0)
+            requestStop();
+        else
+            runCommand("start", [this] { start(m_state); });
+    });
     status->addWidget(buttonImg, 1, Qt::AlignHCenter);
+    frmBBB1->setFixedWidth(std::max(statusWidth + 8, buttonImg->width()));
     layout->addWidget(frmBBB1, 0);
 }
 
@@ -365,8 +500,10 @@ QWidget* MainWindow::buildBasicSearchTab() {
     thresholdRow->addWidget(scale);
     m_e3 = new QLineEdit(frmB0);
     m_e3->setObjectName(QStringLiteral("e3"));
+    // The entry keeps room for "100" and more; the slider gives way to it when the row is narrow.
     m_e3->setMinimumWidth(charsWide(m_e3, 5));
     m_e3->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scale->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     thresholdRow->addWidget(m_e3, 1);
     panel->addLayout(thresholdRow);
     // Slider and entry share var3: the slider writes whole numbers, the entry any text;
@@ -416,6 +553,7 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     grid->addWidget(m_numberChosen, 1, 1, west);
 
     auto* bw = colouredButton(QStringLiteral("找出路径内所有黑白图片"), kYellow, frmB1);
+    m_bwButton = bw;
     bw->setObjectName(QStringLiteral("bwButton"));
     connect(bw, &QPushButton::clicked, this, [this] { runCommand("SearchBW", [this] { SearchBW(m_state); }); });
     grid->addWidget(bw, 1, 2, west);
@@ -439,6 +577,7 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     grid->addWidget(c01, 2, 0, 2, 1, west);
 
     auto* repeat = colouredButton(QStringLiteral("查路径内所有重复图片（纹理）"), kYellow, frmB1);
+    m_repeatButton = repeat;
     repeat->setObjectName(QStringLiteral("repeatButton"));
     connect(repeat, &QPushButton::clicked, this, [this] { runCommand("SearchRepeat", [this] { SearchRepeat(m_state); }); });
     grid->addWidget(repeat, 2, 2, west);
@@ -500,7 +639,8 @@ QWidget* MainWindow::buildHelpTab() {
     panel->setContentsMargins(0, 0, 0, 0);
     m_t = new QPlainTextEdit(frmB3);
     m_t->setObjectName(QStringLiteral("t"));
-    m_t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls when the tab is too low for the twelve lines; long lines wrap.
+    m_t->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_t->setPlainText(helpText());
@@ -510,21 +650,55 @@ QWidget* MainWindow::buildHelpTab() {
 }
 
 void MainWindow::selectPath1() {
-    m_e1->setText(dialogs::chooseFile(this));
+    m_e1->setText(dialogs::chooseFile(this, m_e1->text()));
 }
 
 void MainWindow::selectPath() {
-    m_e2->setText(dialogs::chooseFolder(this));
+    m_e2->setText(dialogs::chooseFolder(this, m_e2->text()));
 }
 
 void MainWindow::runCommand(const char* name, const std::function<void()>& command) {
+    // The commands name the failures a user can meet; this is the net for the others.
     try {
         command();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s ended: %s\n", name, e.what());
+        messageBox(kTitleOops,
+                   QStringLiteral("出了意外，操作没有完成：%1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         std::fprintf(stderr, "%s ended by an unknown failure\n", name);
+        messageBox(kTitleOops, QStringLiteral("出了意外，操作没有完成，原因不明。"));
     }
+}
+
+void MainWindow::scanStarted() {
+    ++m_scans;
+    m_stopRequested = false;
+    updateScanButtons();
+}
+
+void MainWindow::scanEnded() {
+    if (--m_scans == 0)
+        m_stopRequested = false;
+    updateScanButtons();
+}
+
+void MainWindow::requestStop() {
+    if (m_scans > 0)
+        m_stopRequested = true;
+}
+
+void MainWindow::updateScanButtons() {
+    const bool running = m_scans > 0;
+    m_buttonImg->setText(running ? QStringLiteral("停止") : QStringLiteral("开始搜图"));
+    m_bwButton->setEnabled(!running);
+    m_repeatButton->setEnabled(!running);
+}
+
+void MainWindow::placeOnScreen(const QRect& available) {
+    const QSize minimum = layout()->totalMinimumSize().boundedTo(available.marginsRemoved(kFrame).size());
+    setMinimumSize(minimum);
+    setGeometry(placedGeometry(geometry(), minimum, available));
 }
 
 void MainWindow::setStatusText(const QString& text) {
@@ -555,13 +729,35 @@ void MainWindow::showPreview(Preview which, const RgbaImage& picture) {
     (which == Preview::Upper ? m_label1 : m_label2)->setPixmap(holder);
 }
 
+namespace {
+// A refusal that arrives after the request, shown by the window on its own thread.
+platform::LateRefusal lateRefusal(const std::shared_ptr<MainWindow::LateRefusals>& sink,
+                                  const std::filesystem::path& path, bool folder);
+} // namespace
+
 void MainWindow::openDocument(const std::filesystem::path& file) {
-    dialogs::openDocument(file);
+    dialogs::openDocument(file, lateRefusal(m_lateRefusals, file, false));
 }
 
 void MainWindow::showFolder(const std::filesystem::path& folder) {
-    dialogs::showFolder(folder);
+    dialogs::showFolder(folder, lateRefusal(m_lateRefusals, folder, true));
 }
+
+namespace {
+platform::LateRefusal lateRefusal(const std::shared_ptr<MainWindow::LateRefusals>& sink,
+                                  const std::filesystem::path& path, bool folder) {
+    return [sink, path, folder](platform::DesktopRefusal refusal) {
+        std::lock_guard lock(sink->mutex);
+        if (MainWindow* w = sink->window)
+            QMetaObject::invokeMethod(
+                w,
+                [w, path, folder, refusal] {
+                    w->messageBox(kTitleOops, desktopRefusalText(path, folder, refusal));
+                },
+                Qt::QueuedConnection);
+    };
+}
+} // namespace
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Running scans see this at their next candidate and stop; the event loop then ends.

@@ -1,27 +1,29 @@
+#include "Dialogs.h"
 #include "MainWindow.h"
 #include "image/Picture.h"
+#include "scans/Search.h"
 #include "scans/WorkerPool.h"
 
 #include <QApplication>
 #include <QDate>
-
-#include <cstdio>
-#include <exception>
+#include <QLocale>
+#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     vantorix::initImageLibrary(argv[0]);
     int status = 1;
     {
         QApplication app(argc, argv);
-        try {
-            // The window reads both files back, so they are complete before it is built.
-            vantorix::writeBuiltinFiles();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Vantorix cannot start: %s\n", e.what());
-            return 1;
-        }
-        vantorix::MainWindow window(QDate::currentDate());
+        vantorix::dialogs::installQtTranslations(app, QLocale::system());
+        // The window reads both files back, so they are complete before it is built.
+        const vantorix::BuiltinFiles files = vantorix::writeBuiltinFiles();
+        vantorix::MainWindow window(QDate::currentDate(), files);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.placeOnScreen(screen->availableGeometry());
         window.show();
+        if (!files.problem.isEmpty())
+            QTimer::singleShot(0, &window, [&] { window.messageBox(vantorix::kTitleOops, files.problem); });
         status = app.exec();
     }
     vantorix::WorkerPool::instance().shutdown();

@@ -46,9 +46,10 @@ struct Options {
     QCommandLineOption measure{QStringLiteral("measure"),
                                QStringLiteral("search: dhash, histogram, colour or name (default dhash)."),
                                QStringLiteral("measure")};
-    QCommandLineOption threshold{QStringLiteral("threshold"),
-                                 QStringLiteral("search: lowest score listed, a whole number (default 85)."),
-                                 QStringLiteral("N")};
+    QCommandLineOption threshold{
+        QStringLiteral("threshold"),
+        QStringLiteral("search: lowest score listed, a whole number from 0 to 100 (default 85)."),
+        QStringLiteral("N")};
     QCommandLineOption noRecursion{QStringLiteral("no-recursion"),
                                    QStringLiteral("search with dhash: the folder alone, no subfolders.")};
     QCommandLineOption minSize{QStringLiteral("min-size"), QStringLiteral("Rows of at least KB kilobytes."),
@@ -118,7 +119,11 @@ Request readRequest(const QCommandLineParser& parser, const Options& o, const QS
     }
     if (parser.isSet(o.threshold)) {
         request.threshold = parser.value(o.threshold);
-        readOption<long long>(parser, o.threshold, readWholeNumber, QStringLiteral("a whole number"));
+        const auto t =
+            readOption<long long>(parser, o.threshold, readWholeNumber, QStringLiteral("a whole number"));
+        if (t && (*t < 0 || *t > 100))
+            throw UsageError{QStringLiteral("--threshold wants a whole number from 0 to 100, not '%1'")
+                                 .arg(request.threshold)};
     }
     request.noRecursion = parser.isSet(o.noRecursion);
     if (request.noRecursion && request.measure != 0)

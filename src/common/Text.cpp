@@ -204,4 +204,27 @@ QDate dateOrThrow(const QString& text) {
     throw ReadError("not a date: " + text.toStdString());
 }
 
+QString errorReasonText(const std::error_code& error) {
+    if (!error)
+        return QStringLiteral("原因不明");
+    const std::error_condition c = error.default_error_condition();
+    if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted)
+        return QStringLiteral("没有权限");
+    if (c == std::errc::no_space_on_device)
+        return QStringLiteral("磁盘已满");
+    if (c == std::errc::read_only_file_system)
+        return QStringLiteral("磁盘是只读的");
+    if (c == std::errc::no_such_file_or_directory)
+        return QStringLiteral("路径不存在");
+    if (c == std::errc::not_a_directory || c == std::errc::file_exists)
+        return QStringLiteral("路径上有同名的文件挡住了");
+    if (c == std::errc::is_a_directory)
+        return QStringLiteral("那是一个文件夹");
+    if (c == std::errc::too_many_symbolic_link_levels)
+        return QStringLiteral("符号链接绕成了圈");
+    if (c == std::errc::filename_too_long)
+        return QStringLiteral("路径太长");
+    return QStringLiteral("系统错误：") + QString::fromLocal8Bit(error.message().c_str());
+}
+
 } // namespace vantorix

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace vantorix {
 
@@ -31,5 +33,8 @@ public:
 long long wholeNumberOrThrow(const QString& text);
 double doubleOrThrow(const QString& text);
 QDate dateOrThrow(const QString& text);
+
+// Why a file operation failed, as a short plain phrase for a message box ("没有权限").
+QString errorReasonText(const std::error_code& error);
 
 } // namespace vantorix

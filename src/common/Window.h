@@ -25,6 +25,13 @@ public:
     virtual void processEvents() = 0;
     // True once the user closed the window: running scans stop at their next candidate.
     virtual bool closing() const = 0;
+    // A scan command begins and ends its scan. Meanwhile the window offers to stop it and
+    // starts no other scan.
+    virtual void scanStarted() {}
+    virtual void scanEnded() {}
+    // True once the user asked to stop the running scan: it stops at its next candidate and
+    // keeps what it listed so far.
+    virtual bool stopRequested() const { return false; }
     virtual void showPreview(Preview which, const RgbaImage& picture) = 0;
     // Desktop shell; openDocument throws when the shell refuses the request.
     virtual void openDocument(const std::filesystem::path& file) = 0;

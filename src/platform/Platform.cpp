@@ -14,6 +14,7 @@
 #include <shellapi.h>
 #include <windows.h>
 #else
+#include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -100,48 +101,74 @@ QString localTimeText(double secondsSinceEpoch) {
     return QString::fromLatin1(buf, qsizetype(n));
 }
 
+DesktopError::DesktopError(DesktopRefusal r)
+    : std::runtime_error("the desktop refused the request"), refusal(r) {}
+
 #ifndef _WIN32
 namespace {
 // Starts a program with raw byte arguments (a path need not be valid text) and does not
-// wait for it; a detached thread reaps it so no zombie is left.
-bool spawnDetached(const char* program, const std::string& argument) {
+// wait for it; a detached thread reaps it so no zombie is left. An opener that fails soon
+// after the start is reported to `late`; later it is the application's own exit.
+void spawnDetached(const char* program, const std::string& argument, LateRefusal late) {
     std::string prog = program;
     std::string arg = argument;
     char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
-    std::thread([pid] {
+        throw DesktopError(DesktopRefusal::NoOpener);
+    const auto started = std::chrono::steady_clock::now();
+    std::thread([pid, started, late = std::move(late)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (!late || std::chrono::steady_clock::now() - started > std::chrono::seconds(10))
+            return;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 0)
+            return;
+        // The exit statuses of xdg-open.
+        switch (WEXITSTATUS(status)) {
+        case 2:
+            late(DesktopRefusal::Missing);
+            break;
+        case 3:
+            late(DesktopRefusal::NoApplication);
+            break;
+        default:
+            late(DesktopRefusal::Failed);
+            break;
+        }
     }).detach();
-    return true;
 }
 } // namespace
 #endif
 
-void openDocument(const std::filesystem::path& file) {
+void openDocument(const std::filesystem::path& file, LateRefusal late) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
-        throw std::runtime_error("no such file: " + file.string());
+        throw DesktopError(DesktopRefusal::Missing);
 #ifdef _WIN32
+    (void)late;
     const auto r = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (r == SE_ERR_NOASSOC || r == SE_ERR_ASSOCINCOMPLETE)
+        throw DesktopError(DesktopRefusal::NoApplication);
+    if (r == ERROR_FILE_NOT_FOUND || r == ERROR_PATH_NOT_FOUND)
+        throw DesktopError(DesktopRefusal::Missing);
     if (r <= 32)
-        throw std::runtime_error("the shell refused to open the file");
+        throw DesktopError(DesktopRefusal::Failed);
 #else
     // The path goes to xdg-open as one argument; no shell sees it.
-    if (!spawnDetached("xdg-open", file.native()))
-        throw std::runtime_error("xdg-open could not be started");
+    spawnDetached("xdg-open", file.native(), std::move(late));
 #endif
 }
 
-void showFolder(const std::filesystem::path& folder) {
+void showFolder(const std::filesystem::path& folder, LateRefusal late) {
 #ifdef _WIN32
-    QProcess::startDetached(QStringLiteral("explorer"), {QString::fromStdWString(folder.native())});
+    (void)late;
+    if (!QProcess::startDetached(QStringLiteral("explorer"), {QString::fromStdWString(folder.native())}))
+        throw DesktopError(DesktopRefusal::NoOpener);
 #else
-    spawnDetached("xdg-open", folder.native());
+    spawnDetached("xdg-open", folder.native(), std::move(late));
 #endif
 }
 

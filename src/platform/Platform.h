@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 // Everything that differs between Windows and other systems lives here.
@@ -29,10 +31,27 @@ double fileTimeStamp(const std::filesystem::path& file);
 // "%Y-%m-%d %H:%M:%S" in local time, the fraction of a second dropped.
 QString localTimeText(double secondsSinceEpoch);
 
-// Ask the desktop to open a document with its registered application; throws
-// std::runtime_error when the request cannot be handed over. Does not wait.
-void openDocument(const std::filesystem::path& file);
-// Show a folder in the file manager, the folder passed as one argument, no shell.
-void showFolder(const std::filesystem::path& folder);
+// Why the desktop did not open a file or folder.
+enum class DesktopRefusal {
+    NoOpener,      // the program that hands requests to the desktop is missing
+    NoApplication, // no application is registered for the type
+    Missing,       // the file or folder is not there
+    Failed,        // any other refusal
+};
+class DesktopError : public std::runtime_error {
+  public:
+    explicit DesktopError(DesktopRefusal r);
+    DesktopRefusal refusal;
+};
+// Told, on a thread of its own, of a refusal that comes after the request was handed over.
+using LateRefusal = std::function<void(DesktopRefusal)>;
+
+// Ask the desktop to open a document with its registered application. Does not wait;
+// throws DesktopError when the request cannot be handed over, and calls `late` when the
+// desktop refuses it within a few seconds.
+void openDocument(const std::filesystem::path& file, LateRefusal late = {});
+// Show a folder in the file manager, the folder passed as one argument, no shell; the same
+// reporting as openDocument.
+void showFolder(const std::filesystem::path& folder, LateRefusal late = {});
 
 } // namespace vantorix::platform

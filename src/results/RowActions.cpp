@@ -33,22 +33,65 @@ std::filesystem::path rowFolder(const ResultRow& row) {
     return platform::toPath(row.folder());
 }
 
+QString desktopRefusalText(const std::filesystem::path& path, bool folder, platform::DesktopRefusal refusal) {
+    QString why;
+    switch (refusal) {
+    case platform::DesktopRefusal::NoOpener:
+        why = QStringLiteral("系统里找不到用来打开文件的程序（xdg-open）");
+        break;
+    case platform::DesktopRefusal::NoApplication:
+        why = folder ? QStringLiteral("没有能打开文件夹的文件管理器")
+                     : QStringLiteral("没有能打开这类文件的应用程序");
+        break;
+    case platform::DesktopRefusal::Missing:
+        why = folder ? QStringLiteral("文件夹已不存在") : QStringLiteral("文件已不存在");
+        break;
+    case platform::DesktopRefusal::Failed:
+        why = QStringLiteral("系统没有打开它");
+        break;
+    }
+    return (folder ? QStringLiteral("无法打开文件夹“%1”：%2。") : QStringLiteral("无法打开文件“%1”：%2。"))
+        .arg(platform::toText(path), why);
+}
+
 void treeviewClick(AppState& state) {
     diag(QStringLiteral("单击"));
-    for (const int r : state.selectedRows())
-        showPic2(state, rowFile(state.tree.row(r)));
+    for (const int r : state.selectedRows()) {
+        const std::filesystem::path file = rowFile(state.tree.row(r));
+        try {
+            showPic2(state, file);
+        } catch (const std::exception&) {
+            state.window.messageBox(kTitleOops,
+                                    QStringLiteral("无法预览图片“%1”：文件不存在、不是图片或已损坏。")
+                                        .arg(platform::toText(file)));
+            return;
+        }
+    }
 }
 
 void treeviewClick1(AppState& state) {
     diag(QStringLiteral("双击"));
-    for (const int r : state.selectedRows())
-        state.window.openDocument(forDesktop(rowFile(state.tree.row(r))));
+    for (const int r : state.selectedRows()) {
+        const std::filesystem::path file = forDesktop(rowFile(state.tree.row(r)));
+        try {
+            state.window.openDocument(file);
+        } catch (const platform::DesktopError& e) {
+            state.window.messageBox(kTitleOops, desktopRefusalText(file, false, e.refusal));
+            return;
+        }
+    }
 }
 
 void treeviewClick2(AppState& state) {
     diag(QStringLiteral("右击"));
-    for (const int r : state.selectedRows())
-        state.window.showFolder(forDesktop(rowFolder(state.tree.row(r))));
+    for (const int r : state.selectedRows()) {
+        const std::filesystem::path folder = forDesktop(rowFolder(state.tree.row(r)));
+        try {
+            state.window.showFolder(folder);
+        } catch (const platform::DesktopError& e) {
+            state.window.messageBox(kTitleOops, desktopRefusalText(folder, true, e.refusal));
+        }
+    }
 }
 
 } // namespace vantorix

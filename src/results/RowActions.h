@@ -2,12 +2,16 @@
 
 #include "common/AppState.h"
 
+#include "platform/Platform.h"
+
 #include <filesystem>
 
 namespace vantorix {
 
 // The table's mouse handlers; each writes its diagnostic line, then works on the selected
-// rows in table order. A failure ends the handler at that row.
+// rows in table order. A picture that cannot be previewed or a file the desktop refuses
+// to open ends the handler at that row with a "啊欧" box naming it; a refused folder is
+// named too, and the next row's folder is still opened.
 void treeviewClick(AppState& state);  // left release: preview
 void treeviewClick1(AppState& state); // left double click: open the file
 void treeviewClick2(AppState& state); // right press: open the folder
@@ -17,5 +21,8 @@ void treeviewClick2(AppState& state); // right press: open the folder
 std::filesystem::path rowFile(const ResultRow& row);
 // The folder that holds the row's file.
 std::filesystem::path rowFolder(const ResultRow& row);
+
+// The message when the desktop refuses to open a file (or a folder).
+QString desktopRefusalText(const std::filesystem::path& path, bool folder, platform::DesktopRefusal refusal);
 
 } // namespace vantorix

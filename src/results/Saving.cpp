@@ -2,13 +2,15 @@
 
 #include "RowActions.h"
 #include "common/Diagnostics.h"
+#include "common/Text.h"
 #include "platform/Platform.h"
 #include "scans/Search.h"
 
+#include <cerrno>
 #include <fstream>
 #include <map>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -74,28 +76,62 @@ private:
     std::multimap<QString, std::pair<fs::path, fs::path>> m_byName;
 };
 
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
 void copyContents(const fs::path& source, const fs::path& destination) {
+    errno = 0;
     std::ifstream in(source, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read " + platform::toText(source).toStdString());
+        throw SaveError(SaveError::SourceUnreadable, source, lastError());
+    errno = 0;
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+        throw SaveError(SaveError::DestinationUnwritable, destination, lastError());
     std::vector<char> buffer(std::size_t(1) << 18);
     while (in) {
         in.read(buffer.data(), std::streamsize(buffer.size()));
         const std::streamsize got = in.gcount();
+        errno = 0;
         if (got > 0 && !out.write(buffer.data(), got))
-            throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+            throw SaveError(SaveError::DestinationUnwritable, destination, lastError());
     }
     if (in.bad())
-        throw std::runtime_error("cannot read " + platform::toText(source).toStdString());
+        throw SaveError(SaveError::SourceUnreadable, source, lastError());
+    errno = 0;
     out.close();
     if (!out)
-        throw std::runtime_error("cannot write " + platform::toText(destination).toStdString());
+        throw SaveError(SaveError::DestinationUnwritable, destination, lastError());
+}
+
+QString saveFailureText(const fs::path& source, const SaveError& e, int copied) {
+    const QString where = platform::toText(e.where);
+    QString why;
+    switch (e.kind) {
+    case SaveError::FolderBlocked:
+        why = QStringLiteral("“%1”是一个文件，不是文件夹，无法在里面保存").arg(where);
+        break;
+    case SaveError::FolderNotMade:
+        why = QStringLiteral("无法创建文件夹“%1”（%2）").arg(where, errorReasonText(e.reason));
+        break;
+    case SaveError::SourceUnreadable:
+        why = QStringLiteral("无法读取这个文件（%1）").arg(errorReasonText(e.reason));
+        break;
+    case SaveError::DestinationUnwritable:
+        why = QStringLiteral("无法写入“%1”（%2）").arg(where, errorReasonText(e.reason));
+        break;
+    }
+    return QStringLiteral("保存中断：“%1”没有保存，因为%2。此前已保存%3个文件，后面的文件没有保存。")
+        .arg(platform::toText(source), why)
+        .arg(copied);
 }
 
 } // namespace
+
+SaveError::SaveError(Kind k, fs::path w, std::error_code r)
+    : std::runtime_error("cannot save into " + w.string() + ": " + r.message()), kind(k), where(std::move(w)),
+      reason(r) {}
 
 bool copyIfPresent(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
@@ -104,8 +140,23 @@ bool copyIfPresent(const fs::path& source, const fs::path& destination) {
         return false;
     }
     const fs::path folder = destination.parent_path();
-    if (!folder.empty())
-        fs::create_directories(folder); // throws where a file stands in the way
+    if (!folder.empty()) {
+        // The nearest part of the folder that exists must be a folder.
+        for (fs::path part = folder; !part.empty(); part = part.parent_path()) {
+            const fs::file_status st = fs::status(part, ec);
+            if (fs::exists(st)) {
+                if (!fs::is_directory(st))
+                    throw SaveError(SaveError::FolderBlocked, part,
+                                    std::make_error_code(std::errc::not_a_directory));
+                break;
+            }
+            if (part == part.parent_path())
+                break;
+        }
+        fs::create_directories(folder, ec);
+        if (ec)
+            throw SaveError(SaveError::FolderNotMade, folder, ec);
+    }
     // Writing a file over itself (through a link) would empty it before it is read.
     if (!sameFile(source, destination))
         copyContents(source, destination);
@@ -132,6 +183,7 @@ void saveP(AppState& state) {
         rows.push_back(state.tree.row(i));
 
     WrittenFiles written;
+    int copied = 0;
     for (const ResultRow& row : rows) {
         const fs::path source = rowFile(row);
         // The search folder is read anew for every row.
@@ -141,7 +193,15 @@ void saveP(AppState& state) {
         for (int n = 2; written.takenByOther(destination, source); ++n)
             destination = folder / savedName(parts, n);
 
-        if (copyIfPresent(source, destination)) {
+        bool present = false;
+        try {
+            present = copyIfPresent(source, destination);
+        } catch (const SaveError& e) {
+            w.messageBox(kTitleOops, saveFailureText(source, e, copied));
+            return;
+        }
+        if (present) {
+            ++copied;
             written.add(destination, source);
             w.messageBox(kSavedTitle, kSavedMessage);
         } else {

@@ -99,6 +99,32 @@ void sieve(AppState& state) {
             return;
         }
     }
+    // A limit that does not read would end the filter part way through the rows; each is
+    // checked before any row, and named.
+    struct Limit {
+        const QString* text;
+        bool ok;
+        const char* message;
+    };
+    const Limit limits[] = {
+        {&v.var7, readDouble(v.var7).has_value(),
+         "【图片大小】无法识别：“%1”。请填写一个数字（单位KB），例如100。"},
+        {&v.var8_1, readWholeNumber(v.var8_1).has_value(),
+         "【最小尺寸】的宽度无法识别：“%1”。请填写一个整数（单位像素），例如60。"},
+        {&v.var8_2, readWholeNumber(v.var8_2).has_value(),
+         "【最小尺寸】的高度无法识别：“%1”。请填写一个整数（单位像素），例如40。"},
+        {&v.var9_1, readDate(v.var9_1).has_value(),
+         "【日期区间】的起始日期无法识别：“%1”。请按“年-月-日”填写一个存在的日期，例如2020-05-07。"},
+        {&v.var9_2, readDate(v.var9_2).has_value(),
+         "【日期区间】的结束日期无法识别：“%1”。请按“年-月-日”填写一个存在的日期，例如2020-05-07。"},
+    };
+    for (const Limit& limit : limits) {
+        if (!limit.ok) {
+            state.window.selectTab(1);
+            state.window.messageBox(kTitleOops, QString::fromUtf8(limit.message).arg(*limit.text));
+            return;
+        }
+    }
     // Every row is tested before the table changes, so a failed reading leaves it whole.
     BoundLimits bound{v};
     std::vector<ResultRow> kept;

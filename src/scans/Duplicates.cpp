@@ -53,6 +53,7 @@ void _S_Repeat(AppState& state) {
         codes.push_back(code);
     });
     // The user closed the window: the program is ending, and a partial listing helps no one.
+    // A scan the user stopped goes on to group the pictures coded so far.
     if (state.window.closing())
         return;
 

@@ -41,7 +41,8 @@ public:
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-    // The next candidate with its result, or nothing at the end (or when the window closes).
+    // The next candidate with its result, or nothing at the end (or when the window closes or
+    // the user stops the scan; work still in flight finishes on the workers and is dropped).
     std::optional<Item> next() {
         fill();
         if (m_inFlight.empty())
@@ -102,7 +103,7 @@ private:
                     return true;
             }
             m_window.processEvents();
-            if (m_window.closing())
+            if (m_window.closing() || m_window.stopRequested())
                 return false;
         }
     }

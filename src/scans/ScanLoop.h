@@ -20,7 +20,7 @@ int scanLoop(AppState& state, OrderedPipeline<Result>& pipeline, const QString& 
              const std::function<void(const Candidate&, const Result&)>& afterEvents,
              const std::function<void(const Candidate&)>& onFailure = {}) {
     int count = 0;
-    while (!state.window.closing()) {
+    while (!state.window.closing() && !state.window.stopRequested()) {
         std::optional<typename OrderedPipeline<Result>::Item> item = pipeline.next();
         if (!item)
             break;

@@ -10,7 +10,10 @@
 #include "platform/Platform.h"
 #include "results/Sieve.h"
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <system_error>
 
 namespace vantorix {
 
@@ -90,11 +93,83 @@ void runFolderScan(AppState& state, void (*body)(AppState&)) {
         w.selectTab(0);
         return;
     }
+    if (const auto problem = folderProblem(state.values.var2)) {
+        w.messageBox(kTitleOops, *problem);
+        return;
+    }
+    ScanSession session(w);
     w.setStatusText(QStringLiteral("正在处理……"));
     delButton(state.tree);
     const double started = wallClock();
     body(state);
-    w.setStatusText(elapsedText(wallClock() - started));
+    const double elapsed = wallClock() - started;
+    w.setStatusText(endOfScanText(elapsed, session.end()));
+}
+
+QString endOfScanText(double seconds, bool stopped) {
+    return (stopped ? QStringLiteral("已停止，") : QString()) + elapsedText(seconds);
+}
+
+std::optional<QString> folderProblem(const QString& folderText) {
+    namespace fs = std::filesystem;
+    const fs::path folder = platform::toPath(folderText);
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (!fs::exists(st)) {
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            return QStringLiteral("【文件夹】无法打开（%1）：%2").arg(errorReasonText(ec), folderText);
+        return QStringLiteral("【文件夹】不存在：%1").arg(folderText);
+    }
+    if (!fs::is_directory(st))
+        return QStringLiteral("【文件夹】不是文件夹，而是一个文件：%1").arg(folderText);
+    const fs::directory_iterator listing(folder, ec);
+    if (ec)
+        return QStringLiteral("【文件夹】无法打开（%1）：%2").arg(errorReasonText(ec), folderText);
+    return std::nullopt;
+}
+
+std::optional<QString> soughtPictureProblem(const QString& pictureText) {
+    namespace fs = std::filesystem;
+    const fs::path picture = platform::toPath(pictureText);
+    std::error_code ec;
+    const fs::file_status st = fs::status(picture, ec);
+    if (!fs::exists(st)) {
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            return QStringLiteral("【所寻图片】无法读取（%1）：%2").arg(errorReasonText(ec), pictureText);
+        return QStringLiteral("【所寻图片】不存在：%1").arg(pictureText);
+    }
+    if (fs::is_directory(st))
+        return QStringLiteral("【所寻图片】是一个文件夹，不是图片：%1").arg(pictureText);
+    try {
+        Picture::open(picture);
+    } catch (...) {
+        // Only a regular file is tried for reading: opening a pipe would wait for a writer.
+        if (!fs::is_regular_file(st))
+            return QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！");
+        std::ifstream in(picture, std::ios::binary);
+        if (!in)
+            return QStringLiteral("【所寻图片】无法读取（%1）：%2")
+                .arg(errorReasonText(std::error_code(errno, std::generic_category())), pictureText);
+        return QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！");
+    }
+    return std::nullopt;
+}
+
+ScanSession::ScanSession(Window& window) : m_window(window) {
+    m_window.scanStarted();
+}
+
+ScanSession::~ScanSession() {
+    end();
+}
+
+bool ScanSession::end() {
+    if (m_running) {
+        m_stopped = m_window.stopRequested() && !m_window.closing();
+        m_running = false;
+        m_window.scanEnded();
+    }
+    return m_stopped;
 }
 
 void start(AppState& state) {
@@ -105,21 +180,35 @@ void start(AppState& state) {
         w.selectTab(0);
         return;
     }
-    try {
-        Picture::open(platform::toPath(v.var1));
-    } catch (...) {
-        w.messageBox(kTitleOops, QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！"));
+    if (const auto problem = soughtPictureProblem(v.var1)) {
+        w.messageBox(kTitleOops, *problem);
         return;
     }
-    // A threshold that is not a whole number would fail every candidate; refuse it up front.
-    if (!readWholeNumber(v.var3)) {
+    if (const auto problem = folderProblem(v.var2)) {
+        w.messageBox(kTitleOops, *problem);
+        return;
+    }
+    // A threshold that is not a whole number from 0 to 100 would fail every candidate or
+    // list nothing; refuse it up front.
+    if (const auto t = readWholeNumber(v.var3); !t || *t < 0 || *t > 100) {
         w.messageBox(kTitleOops, QStringLiteral("【相似程度】请填写整数（0到100）"));
         return;
     }
+    // The upper preview decodes the whole picture: a picture whose header reads but whose
+    // pixels do not is refused here, before anything changes.
+    RgbaImage soughtPreview;
+    try {
+        soughtPreview = resize(Picture::open(platform::toPath(v.var1)), 250, 165);
+    } catch (...) {
+        w.messageBox(kTitleOops,
+                     QStringLiteral("【所寻图片】无法解码，文件可能已损坏或不完整：%1").arg(v.var1));
+        return;
+    }
+    ScanSession session(w);
     w.setStatusText(QStringLiteral("正在处理……"));
     delButton(state.tree);
     state.ERRORlist.clear();
-    showPic1(state);
+    w.showPreview(Preview::Upper, soughtPreview);
 
     const double started = wallClock();
     switch (v.numberChosen) {
@@ -141,7 +230,8 @@ void start(AppState& state) {
     default:
         break;
     }
-    w.setStatusText(elapsedText(wallClock() - started));
+    const double elapsed = wallClock() - started;
+    w.setStatusText(endOfScanText(elapsed, session.end()));
 
     if (v.var4_1)
         sieve(state);

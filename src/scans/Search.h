@@ -2,6 +2,8 @@
 
 #include "common/AppState.h"
 
+#include <optional>
+
 namespace vantorix {
 
 // The command of the start button.
@@ -32,6 +34,32 @@ double wallClock();
 // The command frame the folder-only scans share: the search-folder check, the status,
 // the emptied table, then `body` timed into the status label.
 void runFolderScan(AppState& state, void (*body)(AppState&));
+
+// The status text at the end of a scan: the elapsed time, after "已停止，" when the user
+// stopped it.
+QString endOfScanText(double seconds, bool stopped);
+
+// What keeps a search folder or a sought picture from being used, as a sentence naming
+// it; nothing when it can be used. The picture's pixels are not decoded here.
+std::optional<QString> folderProblem(const QString& folderText);
+std::optional<QString> soughtPictureProblem(const QString& pictureText);
+
+// One scan of a command, from its start to its end: the window offers to stop it meanwhile
+// and starts no other scan. Ends at the latest when it goes out of scope.
+class ScanSession {
+  public:
+    explicit ScanSession(Window& window);
+    ~ScanSession();
+    ScanSession(const ScanSession&) = delete;
+    ScanSession& operator=(const ScanSession&) = delete;
+    // Ends the scan; true when the user stopped it.
+    bool end();
+
+  private:
+    Window& m_window;
+    bool m_running = true;
+    bool m_stopped = false;
+};
 
 inline const QString kTitleOops = QStringLiteral("啊欧");
 

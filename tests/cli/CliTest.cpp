@@ -265,6 +265,8 @@ TEST_F(CliFolder, ExitStatusesAndTheirMessages) {
         {{"search", sought, folder, "--measure", "colour", "--no-recursion"}, 2},
         {{"search", sought, folder, "--measure", "texture"}, 2},
         {{"search", sought, folder, "--threshold", "8.5"}, 2},
+        {{"search", sought, folder, "--threshold", "150"}, 2},
+        {{"search", sought, folder, "--threshold", "-3"}, 2},
         {{"search", missing, folder, "--threshold", "x"}, 2},
         {{"bw", folder, "--min-size", "big"}, 2},
         {{"bw", folder, "--min-width", "1.5"}, 2},

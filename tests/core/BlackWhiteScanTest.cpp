@@ -117,13 +117,15 @@ TEST_F(BlackWhiteScanTest, MissingFolderTextOnlyAsks) {
     EXPECT_EQ(state.tree.size(), 1);
 }
 
-TEST_F(BlackWhiteScanTest, FolderThatCannotBeListedGivesAnEmptyScan) {
+TEST_F(BlackWhiteScanTest, FolderThatCannotBeListedIsNamedAndNothingChanges) {
     state.values.var2 = platform::toText(dir / "missing");
     SearchBW(state);
-    EXPECT_TRUE(window.boxes.empty());
-    EXPECT_EQ(state.tree.size(), 0);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].title, QStringLiteral("啊欧"));
+    EXPECT_EQ(window.boxes[0].message, QStringLiteral("【文件夹】不存在：") + state.values.var2);
+    EXPECT_EQ(state.tree.size(), 1);
     EXPECT_EQ(window.progress, QStringLiteral("无任务"));
-    EXPECT_TRUE(window.status.startsWith(QStringLiteral("耗时")));
+    EXPECT_EQ(window.status, QStringLiteral("耗时"));
 }
 
 } // namespace

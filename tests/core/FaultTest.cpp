@@ -191,9 +191,13 @@ TEST_F(SavingFaults, AFileInPlaceOfTheCollectionFolderEndsTheSaveAndKeepsEarlier
         state.values.var2 = platform::toText(blocked);
     };
 
-    EXPECT_ANY_THROW(saveP(state));
+    EXPECT_NO_THROW(saveP(state));
 
-    EXPECT_EQ(window.boxes.size(), 1u);
+    // The success box of a, then the box that names b and why.
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].title, "啊欧");
+    EXPECT_TRUE(window.boxes[1].message.contains("此前已保存1个文件"))
+        << window.boxes[1].message.toStdString();
     EXPECT_EQ(test::readBytes(saved(root, "a.png")), "contents of a.png");
     EXPECT_EQ(test::readBytes(blocked / "saveP"), "a file, not a folder");
     EXPECT_FALSE(fs::exists(saved(root, "c.png")));
@@ -203,9 +207,12 @@ TEST_F(SavingFaults, ADestinationThatCannotBeWrittenEndsTheSaveThere) {
     // A folder of the copy's name cannot be written, whoever runs the program.
     fs::create_directories(saved(root, "b.png"));
 
-    EXPECT_ANY_THROW(saveP(state));
+    EXPECT_NO_THROW(saveP(state));
 
-    EXPECT_EQ(window.boxes.size(), 1u);
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].title, "啊欧");
+    EXPECT_TRUE(window.boxes[1].message.contains("此前已保存1个文件"))
+        << window.boxes[1].message.toStdString();
     EXPECT_EQ(test::readBytes(saved(root, "a.png")), "contents of a.png");
     EXPECT_TRUE(fs::is_directory(saved(root, "b.png")));
     EXPECT_FALSE(fs::exists(saved(root, "c.png")));
@@ -220,9 +227,10 @@ TEST_F(SavingFaults, AReadOnlyCollectionFolderEndsTheSaveAndLosesNothing) {
     if (std::ofstream(folder / "probe"))
         GTEST_SKIP() << "permission bits do not bind this user";
 
-    EXPECT_ANY_THROW(saveP(state));
+    EXPECT_NO_THROW(saveP(state));
 
-    EXPECT_TRUE(window.boxes.empty());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_TRUE(window.boxes[0].message.contains("没有权限")) << window.boxes[0].message.toStdString();
     EXPECT_EQ(test::readBytes(saved(root, "a.png")), "an earlier copy");
     EXPECT_FALSE(fs::exists(saved(root, "b.png")));
 }

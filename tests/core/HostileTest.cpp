@@ -43,7 +43,7 @@ class HostileTest : public ::testing::TestWithParam<ScanCase> {
         test::writeImage(test::photoLike(96, 72, 9), sought.path() / "sought.jpg", "jpg");
         state.values.var1 = platform::toText(sought.path() / "sought.jpg");
         state.values.var2 = tree.text();
-        state.values.var3 = "-1"; // every score is listed
+        state.values.var3 = "0"; // every score is listed
         state.candidateFailed = [this](const QString& path) { failed.append(path); };
     }
 
@@ -236,8 +236,10 @@ TEST_F(HostileRows, ANameSearchListsDamagedFilesAndTheirPreviewEndsTheHandlerThe
     });
     ASSERT_NE(firstDamaged, files.end());
     selectAll();
-    EXPECT_ANY_THROW(treeviewClick(state));
+    treeviewClick(state);
     EXPECT_EQ(lowerPreviews(), firstDamaged - files.begin());
+    ASSERT_FALSE(window.boxes.empty());
+    EXPECT_TRUE(window.boxes.back().message.startsWith("无法预览图片"));
 }
 
 TEST_F(HostileRows, EveryFileOfTheTreeAsTheSoughtPicture) {
@@ -263,20 +265,30 @@ TEST_F(HostileRows, EveryFileOfTheTreeAsTheSoughtPicture) {
             EXPECT_TRUE(window.status.startsWith("耗时"));
             break;
         case HostileEntry::HeaderOnly:
-            // The header reads, the preview cannot decode: emptied, then ended mid-way.
-            EXPECT_TRUE(window.boxes.empty());
-            EXPECT_EQ(window.status, "正在处理……");
-            EXPECT_EQ(state.tree.size(), 0);
-            EXPECT_TRUE(state.ERRORlist.isEmpty());
-            break;
-        case HostileEntry::Bad:
-        case HostileEntry::FolderLike:
+            // The header reads, the preview cannot decode: named before anything changes.
             ASSERT_EQ(window.boxes.size(), 1u);
-            EXPECT_EQ(window.boxes[0].message,
-                      "【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！");
+            EXPECT_EQ(window.boxes[0].message, "【所寻图片】无法解码，文件可能已损坏或不完整：" + e.pathText);
+            EXPECT_EQ(window.status, "耗时");
             EXPECT_EQ(state.tree.size(), 1);
             EXPECT_EQ(state.ERRORlist, QStringList{"before"});
             break;
+        case HostileEntry::Bad:
+        case HostileEntry::FolderLike: {
+            ASSERT_EQ(window.boxes.size(), 1u);
+            std::error_code ec;
+            const fs::file_status st = fs::status(e.path, ec);
+            const QString& message = window.boxes[0].message;
+            if (fs::is_directory(st))
+                EXPECT_EQ(message, "【所寻图片】是一个文件夹，不是图片：" + e.pathText);
+            else if (!fs::exists(st)) // a dangling link or a loop of links
+                EXPECT_TRUE(message.startsWith("【所寻图片】") && message.endsWith(e.pathText))
+                    << message.toStdString();
+            else
+                EXPECT_EQ(message, "【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！");
+            EXPECT_EQ(state.tree.size(), 1);
+            EXPECT_EQ(state.ERRORlist, QStringList{"before"});
+            break;
+        }
         }
         state.tree.clear();
     }

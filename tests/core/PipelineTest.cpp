@@ -85,7 +85,7 @@ class PipelineTest : public ::testing::TestWithParam<ScanCase> {
         AppState state(window);
         state.values.var1 = platform::toText(tree->path() / "sought.png");
         state.values.var2 = tree->text();
-        state.values.var3 = "-1";
+        state.values.var3 = "0"; // every score is listed
         state.values.numberChosen = scan.choice;
         state.values.var5 = scan.single;
         test::DiagnosticCapture diagnostics;

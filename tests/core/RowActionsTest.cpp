@@ -1,6 +1,6 @@
+#include "results/RowActions.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
-#include "results/RowActions.h"
 #include "scans/ResultRows.h"
 #include "support/Fixtures.h"
 
@@ -73,16 +73,23 @@ TEST_F(RowActionsTest, FailingRowEndsTheHandlerThere) {
     fs::remove(gone);
     for (int i = 0; i < 3; ++i)
         select(i);
-    EXPECT_ANY_THROW(treeviewClick(state));
+    treeviewClick(state);
     ASSERT_EQ(window.previews.size(), 1u);
     EXPECT_EQ(window.lower.width, 250);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].title, "啊欧");
+    EXPECT_EQ(window.boxes[0].message,
+              QStringLiteral("无法预览图片“%1”：文件不存在、不是图片或已损坏。").arg(platform::toText(gone)));
 
     window.onOpenDocument = [&](const fs::path& file) {
         if (file == gone)
-            throw std::runtime_error("refused");
+            throw platform::DesktopError(platform::DesktopRefusal::Missing);
     };
-    EXPECT_THROW(treeviewClick1(state), std::runtime_error);
+    treeviewClick1(state);
     EXPECT_EQ(window.opened.size(), 1u);
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].message,
+              QStringLiteral("无法打开文件“%1”：文件已不存在。").arg(platform::toText(gone)));
 
     treeviewClick2(state); // folders are handed over whether or not they still hold the file
     EXPECT_EQ(window.folders.size(), 3u);

@@ -1,11 +1,12 @@
+#include "results/Saving.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
-#include "results/Saving.h"
 #include "scans/ResultRows.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace vantorix {
@@ -148,13 +149,54 @@ TEST_F(SavingTest, EmptyFolderTextAndEmptyTable) {
     EXPECT_EQ(window.tabs, std::vector<int>{0});
 }
 
-TEST_F(SavingTest, FileInPlaceOfTheFolderEndsTheCommand) {
-    list("one", "a.jpg", "a");
-    writeText(search / "saveP", "in the way");
-    DiagnosticCapture diag;
-    EXPECT_THROW(saveP(state), fs::filesystem_error);
-    EXPECT_TRUE(window.boxes.empty());
-    EXPECT_TRUE(diag.lines.isEmpty());
+TEST_F(SavingTest, ACopyThatFailsEndsTheSaveWithABoxNamingFileAndReason) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int copiedBefore;
+        std::function<QString(const fs::path& failed)> message;
+    };
+    const QString collection = platform::toText(search / "saveP");
+    const std::string longName(300, 'x');
+    const Case cases[] = {
+        {"a file named saveP in the way", [&] { writeText(search / "saveP", "in the way"); }, 0,
+         [&](const fs::path& f) {
+             return QStringLiteral("保存中断：“%1”没有保存，因为“%2”是一个文件，不是文件夹，无法在里面保存。"
+                                   "此前已保存0个文件，后面的文件没有保存。")
+                 .arg(platform::toText(f), collection);
+         }},
+        {"the second copy cannot be written",
+         [&] { fs::create_directories(search / "saveP" / "fand_b.jpg"); }, 1,
+         [&](const fs::path& f) {
+             return QStringLiteral("保存中断：“%1”没有保存，因为无法写入“%2”（那是一个文件夹）。"
+                                   "此前已保存1个文件，后面的文件没有保存。")
+                 .arg(platform::toText(f), platform::toText(search / "saveP" / "fand_b.jpg"));
+         }},
+        {"the collection folder cannot be made",
+         [&] { state.values.var2 = platform::toText(search / longName); }, 0,
+         [&](const fs::path& f) {
+             return QStringLiteral("保存中断：“%1”没有保存，因为无法创建文件夹“%2”（路径太长）。"
+                                   "此前已保存0个文件，后面的文件没有保存。")
+                 .arg(platform::toText(f), platform::toText(search / longName / "saveP"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(search);
+        fs::create_directories(search);
+        state.values.var2 = platform::toText(search);
+        state.tree.clear();
+        window.boxes.clear();
+        const fs::path a = list("one", "a.jpg", "a");
+        const fs::path b = list("one", "b.jpg", "b");
+        list("one", "c.jpg", "c");
+        c.arrange();
+        EXPECT_NO_THROW(saveP(state));
+        ASSERT_EQ(int(window.boxes.size()), c.copiedBefore + 1);
+        EXPECT_EQ(window.boxes.back().title, "啊欧");
+        EXPECT_EQ(window.boxes.back().message, c.message(c.copiedBefore == 0 ? a : b));
+        EXPECT_FALSE(fs::exists(search / "saveP" / "fand_c.jpg"));
+    }
 }
 
 TEST_F(SavingTest, NameThatIsNotValidTextIsCopiedUnderItsOwnBytes) {

@@ -1,7 +1,7 @@
+#include "scans/Search.h"
 #include "common/AppState.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
-#include "scans/Search.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +128,7 @@ TEST_F(SearchCommand, ThresholdIsReadAtEveryComparison) {
     };
     start(state);
     EXPECT_EQ(state.tree.size(), 1);
+    state.values.var3 = "0";
     window.onProcessEvents = [&] { state.values.var3 = "x"; };
     start(state);
     EXPECT_EQ(state.tree.size(), 0);
@@ -151,11 +152,79 @@ TEST_F(SearchCommand, ClosingTheWindowStopsTheScan) {
     EXPECT_TRUE(window.status.startsWith("耗时"));
 }
 
-TEST_F(SearchCommand, AMissingFolderListsNothing) {
-    state.values.var2 = platform::toText(dir / "missing");
-    start(state);
-    EXPECT_EQ(state.tree.size(), 0);
-    EXPECT_TRUE(window.boxes.empty());
-    EXPECT_EQ(window.progress, "无任务");
-    EXPECT_TRUE(window.status.startsWith("耗时"));
+TEST_F(SearchCommand, UnusableInputsAreNamedAndNothingChanges) {
+    fs::create_directories(dir / "folder.jpg");
+    test::writePngHeader(dir / "header-only.png", 64, 48);
+    const QString tree = state.values.var2;
+    struct Case {
+        const char* what;
+        QString var1, var2, var3;
+        QString message;
+    };
+    const QString sought = state.values.var1;
+    const QString missing = platform::toText(dir / "missing.jpg");
+    const QString folderPicture = platform::toText(dir / "folder.jpg");
+    const QString headerOnly = platform::toText(dir / "header-only.png");
+    const QString missingFolder = platform::toText(dir / "missing");
+    const Case cases[] = {
+        {"missing picture", missing, tree, "85", "【所寻图片】不存在：" + missing},
+        {"folder as picture", folderPicture, tree, "85",
+         "【所寻图片】是一个文件夹，不是图片：" + folderPicture},
+        {"pixels that do not decode", headerOnly, tree, "85",
+         "【所寻图片】无法解码，文件可能已损坏或不完整：" + headerOnly},
+        {"missing folder", sought, missingFolder, "85", "【文件夹】不存在：" + missingFolder},
+        {"file as folder", sought, sought, "85", "【文件夹】不是文件夹，而是一个文件：" + sought},
+        {"threshold above 100", sought, tree, "150", "【相似程度】请填写整数（0到100）"},
+        {"negative threshold", sought, tree, "-3", "【相似程度】请填写整数（0到100）"},
+        {"threshold in letters", sought, tree, "abc", "【相似程度】请填写整数（0到100）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeWindow w;
+        AppState s{w};
+        s.values.var1 = c.var1;
+        s.values.var2 = c.var2;
+        s.values.var3 = c.var3;
+        s.tree.append(ResultRow{});
+        s.ERRORlist = QStringList{"earlier"};
+        start(s);
+        ASSERT_EQ(w.boxes.size(), 1u);
+        EXPECT_EQ(w.boxes[0].title, "啊欧");
+        EXPECT_EQ(w.boxes[0].message, c.message);
+        EXPECT_EQ(s.tree.size(), 1);
+        EXPECT_EQ(s.ERRORlist, QStringList{"earlier"});
+        EXPECT_EQ(w.status, "耗时");
+        EXPECT_EQ(w.progress, "无任务");
+        EXPECT_TRUE(w.previews.empty());
+    }
+}
+
+TEST_F(SearchCommand, StoppedScanKeepsItsRowsAndSaysSo) {
+    state.values.var3 = "0";
+    int started = 0, ended = 0;
+    struct StoppingWindow : test::FakeWindow {
+        int* started;
+        int* ended;
+        bool stop = false;
+        void scanStarted() override { ++*started; }
+        void scanEnded() override { ++*ended; }
+        bool stopRequested() const override { return stop; }
+    } w;
+    w.started = &started;
+    w.ended = &ended;
+    AppState s{w};
+    s.values = state.values;
+    // The user stops once the first candidate is listed.
+    w.onProcessEvents = [&] {
+        if (s.tree.size() == 1)
+            w.stop = true;
+    };
+    start(s);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(ended, 1);
+    // The candidate being handled when the stop came is finished; no later one is taken.
+    EXPECT_GE(s.tree.size(), 1);
+    EXPECT_LE(s.tree.size(), 2);
+    EXPECT_LE(w.progressHistory.size(), 2);
+    EXPECT_TRUE(w.status.startsWith("已停止，耗时") && w.status.endsWith("秒")) << w.status.toStdString();
 }

@@ -1,6 +1,6 @@
+#include "results/Sieve.h"
 #include "common/AppState.h"
 #include "common/Text.h"
-#include "results/Sieve.h"
 #include "results/Sorting.h"
 #include "scans/ResultRows.h"
 #include "support/Fixtures.h"
@@ -124,37 +124,46 @@ TEST_F(SieveTest, EmptyLimitSelectsTheTabThenShowsTheMessage) {
     }
 }
 
-TEST_F(SieveTest, UnreadableLimitFailsOnlyWhereARowReachesIt) {
+TEST_F(SieveTest, UnreadableLimitIsNamedBeforeAnyRowIsTested) {
     struct Case {
         const char* what;
         QString BoundValues::*limit;
         const char* text;
+        const char* message;
     };
     const Case cases[] = {
-        {"blanks only", &BoundValues::var8_1, "   "},
-        {"fraction in a whole number", &BoundValues::var8_2, "40.5"},
-        {"day that does not exist", &BoundValues::var9_1, "2023-02-29"},
-        {"date in another form", &BoundValues::var9_2, "08.03.2024"},
+        {"letters for the size", &BoundValues::var7, "abc",
+         "【图片大小】无法识别：“abc”。请填写一个数字（单位KB），例如100。"},
+        {"blanks only", &BoundValues::var8_1, "   ",
+         "【最小尺寸】的宽度无法识别：“   ”。请填写一个整数（单位像素），例如60。"},
+        {"fraction in a whole number", &BoundValues::var8_2, "40.5",
+         "【最小尺寸】的高度无法识别：“40.5”。请填写一个整数（单位像素），例如40。"},
+        {"day that does not exist", &BoundValues::var9_1, "2026-02-30",
+         "【日期区间】的起始日期无法识别：“2026-02-30”。请按“年-月-日”填写一个存在的日期，例如2020-05-07。"},
+        {"date in another form", &BoundValues::var9_2, "08.03.2024",
+         "【日期区间】的结束日期无法识别：“08.03.2024”。请按“年-月-日”填写一个存在的日期，例如2020-05-07。"},
     };
     const BoundValues defaults = state.values;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state.tree.clear();
-        state.values = defaults;
-        state.values.*c.limit = QString::fromUtf8(c.text);
-        // Every row fails the size test, so the unreadable limit is never read.
-        add("small1", "1.0", "600*400", "2024-03-05 10:00:00");
-        add("small2", "2.0", "600*400", "2024-03-05 10:00:00");
-        EXPECT_NO_THROW(sieve(state));
-        EXPECT_TRUE(names().isEmpty());
-        // A row that reaches the test ends the command with the table as it was.
-        add("small", "1.0", "600*400", "2024-03-05 10:00:00");
-        add("large", "500.0", "600*400", "2024-03-05 10:00:00");
-        selectAll();
-        const auto before = ids();
-        EXPECT_THROW(sieve(state), ReadError);
-        EXPECT_EQ(ids(), before);
-        EXPECT_EQ(state.selectedRows(), (std::vector<int>{0, 1}));
+        FakeWindow w;
+        AppState s{w};
+        s.values = defaults;
+        s.values.*c.limit = QString::fromUtf8(c.text);
+        // Even where every row would fail an earlier test, the limit is named and nothing changes.
+        s.tree.append(
+            ResultRow{{"90.0", "/p", "small", ".jpg", "1.0", "600*400", "2024-03-05 10:00:00", ""}, {}});
+        s.tree.append(
+            ResultRow{{"90.0", "/p", "large", ".jpg", "500.0", "600*400", "2024-03-05 10:00:00", ""}, {}});
+        const auto before = test::rowIdentifiers(s.tree);
+        std::vector<int> tabsAtBox;
+        w.onMessageBox = [&](const QString&, const QString&) { tabsAtBox = w.tabs; };
+        EXPECT_NO_THROW(sieve(s));
+        ASSERT_EQ(w.boxes.size(), 1u);
+        EXPECT_EQ(w.boxes[0].title, "啊欧");
+        EXPECT_EQ(w.boxes[0].message, QString::fromUtf8(c.message));
+        EXPECT_EQ(tabsAtBox, std::vector<int>{1});
+        EXPECT_EQ(test::rowIdentifiers(s.tree), before);
     }
 }
 
@@ -190,11 +199,12 @@ TEST_F(SieveTest, KeptRowsAreNewUnselectedRowsInTheSortedOrder) {
     EXPECT_TRUE(state.headingDescending[std::size_t(columnIndex('c'))]);
 }
 
-TEST_F(SieveTest, EmptyTableReadsNothing) {
+TEST_F(SieveTest, EmptyTableStillNamesAnUnreadableLimit) {
     state.values.var8_1 = "not a number";
     EXPECT_NO_THROW(sieve(state));
     EXPECT_EQ(state.tree.size(), 0);
-    EXPECT_TRUE(window.boxes.empty());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].title, "啊欧");
 }
 
 TEST(RowPasses, OnlyTheGivenLimitsAreTestedAndRead) {

@@ -167,7 +167,7 @@ private Q_SLOTS:
         test::child<QLineEdit>(w, "e2")->setText(QStringLiteral("."));
         QTest::mouseClick(test::child<QPushButton>(w, "button_img"), Qt::LeftButton);
         QCOMPARE(m_boxes.size(), std::size_t(2));
-        QCOMPARE(m_boxes[1].message, QStringLiteral("【所寻图片】格式不支持，可能是后缀名与实际格式不符导致的无法处理！"));
+        QCOMPARE(m_boxes[1].message, QStringLiteral("【所寻图片】不存在：_icon_missing.png"));
         QCOMPARE(test::child<QLabel>(w, "label3")->text(), QStringLiteral("耗时"));
     }
 
