@@ -55,6 +55,9 @@ public:
         return item;
     }
 
+    // True once every candidate of the source was handed out: the enumeration was complete.
+    bool finished() const { return m_exhausted && m_inFlight.empty(); }
+
 private:
     struct Slot {
         std::mutex mutex;
