@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -63,6 +64,8 @@ private:
 
     AppState m_state;
     bool m_closing = false;
+    static constexpr qint64 kEventSpacingMs = 5;
+    QElapsedTimer m_eventsProcessed;
 
     QPixmap m_placeholder;
     QPixmap m_image11;

@@ -364,3 +364,92 @@ TEST(CliEndToEnd, TheBuiltProgramPrintsARow) {
     EXPECT_TRUE(out.startsWith("100.0\t" + dir.text() + "\ta\t.jpg\t")) << out.toStdString();
     EXPECT_EQ(out.count('\n'), 1);
 }
+
+namespace {
+
+// Points the feature cache at a fresh folder for one scope, for this process and the
+// programs it starts.
+class CacheHome {
+  public:
+    CacheHome() : m_before(qgetenv("XDG_CACHE_HOME")) { qputenv("XDG_CACHE_HOME", dir.text().toLocal8Bit()); }
+    ~CacheHome() { qputenv("XDG_CACHE_HOME", m_before); }
+    CacheHome(const CacheHome&) = delete;
+    CacheHome& operator=(const CacheHome&) = delete;
+
+    fs::path file() const { return dir / "vantorix" / "features.sqlite"; }
+    test::TempDir dir;
+
+  private:
+    QByteArray m_before;
+};
+
+} // namespace
+
+TEST_F(CliFolder, TheCacheChangesNoOutputAndNoCacheLeavesItAlone) {
+    const QStringList commands[] = {
+        {"search", sought, folder, "--threshold", "0"},
+        {"search", sought, folder, "--no-recursion", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "histogram", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "colour", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "name", "--threshold", "0"},
+        {"bw", folder},
+        {"duplicates", folder},
+    };
+    CacheHome home;
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        runCli(command + QStringList{"--no-cache"});
+        EXPECT_FALSE(fs::exists(home.dir / "vantorix"));
+    }
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const Outcome none = runCli(command + QStringList{"--no-cache"});
+        const Outcome cold = runCli(command);
+        const Outcome warm = runCli(command);
+        EXPECT_TRUE(fs::exists(home.file()));
+        EXPECT_EQ(cold.status, 0);
+        EXPECT_EQ(cold.out, none.out);
+        EXPECT_EQ(warm.out, none.out);
+        EXPECT_EQ(cold.err, none.err);
+        EXPECT_EQ(warm.err, none.err);
+        EXPECT_FALSE(none.out.isEmpty());
+    }
+}
+
+TEST(CliCache, AProgramKilledWhileWritingLeavesACacheThatGivesTheSameRows) {
+    test::TempDir dir;
+    CacheHome home;
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree);
+    for (int i = 0; i < 300; ++i)
+        test::writeImage(test::photoLike(96, 72, i),
+                         tree / ("p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")), i % 2 ? "jpg" : "png");
+    test::writeText(tree / "broken.jpg", "not a picture");
+    test::writeImage(test::photoLike(96, 72, 1), dir / "sought.png", "png");
+    const QStringList search{"search",
+                             platform::toText(dir / "sought.png"),
+                             platform::toText(tree),
+                             "--measure",
+                             "histogram",
+                             "--threshold",
+                             "0"};
+
+    // Killed as soon as its first batch is in the file, in the middle of the scan.
+    QProcess process;
+    process.start(VANTORIX_CLI_BINARY, search + QStringList{"--jobs", "1"});
+    ASSERT_TRUE(process.waitForStarted());
+    const fs::path wal = fs::path(home.file()).concat("-wal");
+    while (process.state() == QProcess::Running && !(fs::exists(wal) && fs::file_size(wal) > 0))
+        process.waitForFinished(1);
+    process.kill();
+    process.waitForFinished();
+
+    const Outcome none = runCli(search + QStringList{"--no-cache"});
+    const Outcome after = runCli(search);
+    const Outcome again = runCli(search);
+    EXPECT_EQ(after.out, none.out);
+    EXPECT_EQ(after.err, none.err);
+    EXPECT_EQ(again.out, none.out);
+    EXPECT_EQ(again.err, none.err);
+    EXPECT_EQ(none.out.count('\n'), 300);
+}
