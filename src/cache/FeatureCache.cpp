@@ -23,6 +23,10 @@ constexpr int kBusyTimeoutMs = 5000;
 // Stores are committed at least this often, so a killed program loses little.
 constexpr auto kBatchWindow = std::chrono::milliseconds(50);
 constexpr std::size_t kBatchSize = 1000;
+using Clock = std::chrono::steady_clock;
+// How long lookups see one state of the file: what this or another program wrote since is
+// seen at the latest after this.
+constexpr auto kReadWindow = std::chrono::milliseconds(50);
 
 constexpr int kFeatureCount = 6;
 // The column of each feature; Header has none of its own.
@@ -265,6 +269,24 @@ struct FeatureCache::Connection {
     sqlite3* db = nullptr;
     std::array<sqlite3_stmt*, kFeatureCount> lookups{};
     std::array<sqlite3_stmt*, kFeatureCount> stores{};
+    // Lookups share one read transaction for a short while: a transaction of its own per
+    // lookup costs file locks and checks that outweigh the lookup itself.
+    bool reading = false;
+    Clock::time_point readSince;
+
+    void beginRead() {
+        const auto now = Clock::now();
+        if (reading && now - readSince < kReadWindow)
+            return;
+        endRead();
+        reading = exec(db, "BEGIN") == SQLITE_OK;
+        readSince = now;
+    }
+    void endRead() {
+        if (reading)
+            exec(db, "COMMIT");
+        reading = false;
+    }
 
     explicit Connection(sqlite3* handle) : db(handle) {}
     Connection(const Connection&) = delete;
@@ -453,6 +475,8 @@ std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& i
     std::unique_ptr<Connection> reader = takeReader();
     std::optional<FeatureValue> found;
     sqlite3_stmt* s = nullptr;
+    if (reader)
+        reader->beginRead();
     int rc = reader ? reader->lookup(feature, s) : SQLITE_CANTOPEN;
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(s, 1, asInt(id.device));
@@ -542,6 +566,14 @@ void FeatureCache::flush() {
     m_jobsReady.notify_one();
     m_jobsDone.wait(lock, [&] { return m_written >= target; });
     --m_flushing;
+    lock.unlock();
+    endReads(); // the next lookups see what was just written
+}
+
+void FeatureCache::endReads() {
+    std::lock_guard lock(m_readersMutex);
+    for (auto& reader : m_readers)
+        reader->endRead();
 }
 
 FeatureCache::Counters FeatureCache::counters() const {

@@ -74,8 +74,12 @@ class FeatureCache {
     // file is not among `seen` (device, inode): what a completed walk of `folder` did not find.
     void prune(const std::filesystem::path& folder,
                std::vector<std::pair<std::uint64_t, std::uint64_t>> seen);
-    // Waits until everything queued so far is written (or dropped after a failure).
+    // Waits until everything queued so far is written (or dropped after a failure); lookups
+    // made after it see what was written.
     void flush();
+    // Lets go of the state of the file that idle lookups still see, so that it can be
+    // checkpointed; call when a scan ends.
+    void endReads();
 
     struct Counters {
         std::uint64_t hits = 0;

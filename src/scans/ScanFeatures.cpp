@@ -30,6 +30,11 @@ ScanFeatures::ScanFeatures(Feature feature, bool noteFiles, std::shared_ptr<Feat
         m_base = fs::current_path(ec);
 }
 
+ScanFeatures::~ScanFeatures() {
+    if (m_cache)
+        m_cache->endReads();
+}
+
 FeatureValue ScanFeatures::get(const fs::path& path, const Compute& compute) {
     std::optional<platform::FileIdentity> id;
     if (m_cache) {
@@ -104,10 +109,10 @@ FeatureValue codeFeature(const DiffCode& code) {
     return v;
 }
 
-DiffCode codeOfFeature(const FeatureValue& value, GridSize grid) {
+DiffCode codeOfFeature(FeatureValue value, GridSize grid) {
     const int bits = (grid.w - 1) * grid.h;
     if (bits == kFineCodeBits)
-        return DiffCode(value.words, bits);
+        return DiffCode(std::move(value.words), bits);
     if (bits > 64)
         throw std::logic_error("no cached code of this grid size");
     return DiffCode({value.number}, bits);

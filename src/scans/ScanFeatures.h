@@ -30,6 +30,9 @@ class ScanFeatures {
     // `cache` null: every feature is computed. `noteFiles`: remember what is met for
     // walkCompleted.
     ScanFeatures(Feature feature, bool noteFiles, std::shared_ptr<FeatureCache> cache = activeCache());
+    ~ScanFeatures();
+    ScanFeatures(const ScanFeatures&) = delete;
+    ScanFeatures& operator=(const ScanFeatures&) = delete;
 
     // The feature and pixel size of the picture at `path`; may run on any thread.
     FeatureValue get(const std::filesystem::path& path, const Compute& compute);
@@ -49,7 +52,7 @@ class ScanFeatures {
 
 // The features of each measure, as the cache keeps them.
 FeatureValue codeFeature(const DiffCode& code);
-DiffCode codeOfFeature(const FeatureValue& value, GridSize grid);
+DiffCode codeOfFeature(FeatureValue value, GridSize grid);
 FeatureValue histogramFeature(const RgbHistogram& histogram);
 RgbHistogram histogramOfFeature(const FeatureValue& value);
 FeatureValue colourFeature(Rgb colour);

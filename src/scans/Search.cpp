@@ -44,8 +44,8 @@ void searchByCode(AppState& state, GridSize grid, bool singleFolder) {
     runSearch(
         state, std::move(source),
         [soughtCode, grid, singleFolder, features, compute](const Candidate& c) {
-            const FeatureValue v = features->get(c.path, compute);
-            const int d = Dhash::compCode(*soughtCode, codeOfFeature(v, grid));
+            FeatureValue v = features->get(c.path, compute);
+            const int d = Dhash::compCode(*soughtCode, codeOfFeature(std::move(v), grid));
             const double score = singleFolder ? scoreCoarse(d) : scoreFine(d);
             return Scored{v.width, v.height, score};
         },

@@ -441,8 +441,10 @@ TEST(CliCache, AProgramKilledWhileWritingLeavesACacheThatGivesTheSameRows) {
     const fs::path wal = fs::path(home.file()).concat("-wal");
     while (process.state() == QProcess::Running && !(fs::exists(wal) && fs::file_size(wal) > 0))
         process.waitForFinished(1);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the scan ended before its first batch was written";
     process.kill();
     process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 
     const Outcome none = runCli(search + QStringList{"--no-cache"});
     const Outcome after = runCli(search);
