@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace vantorix;
@@ -47,8 +48,17 @@ double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
+// User and system seconds of the programs this one started and waited for.
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
     double seconds = 0;
+    double cpu = 0; // user + system: what the run cost, whatever else the machine was doing
     QByteArray out;
     QByteArray err;
 };
@@ -56,6 +66,7 @@ struct Run {
 // One run of the command-line program, timed from start to exit.
 Run cli(const QStringList& arguments) {
     QProcess p;
+    const double cpu0 = childCpuSeconds();
     const auto t0 = Clock::now();
     p.start(QStringLiteral(VANTORIX_CLI_BINARY), arguments);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
@@ -65,6 +76,7 @@ Run cli(const QStringList& arguments) {
     }
     Run r;
     r.seconds = seconds(t0, Clock::now());
+    r.cpu = childCpuSeconds() - cpu0;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
@@ -90,12 +102,24 @@ void makeLinks(const std::vector<fs::path>& corpus, const fs::path& tree) {
     std::ofstream(tree / ".complete");
 }
 
+std::string cpuNote(const Run& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "cpu %.2f s", r.cpu);
+    return text;
+}
+
 struct Line {
     std::string name;
     double seconds;
     double goal; // 0: none
     std::string note;
 };
+
+// Each result as soon as it is known; the table follows at the end.
+void progress(const Line& l) {
+    std::printf("  %-36s %8.3f s %s\n", l.name.c_str(), l.seconds, l.note.c_str());
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -142,6 +166,10 @@ int main(int argc, char** argv) {
         const auto dropCache = [&] { fs::remove_all(cacheFolder); };
 
         std::vector<Line> lines;
+        const auto add = [&](Line l) {
+            progress(l);
+            lines.push_back(std::move(l));
+        };
         bool allSame = true;
         const auto same = [&](const Run& x, const Run& y, const char* what) {
             if (x.out != y.out) {
@@ -154,20 +182,23 @@ int main(int argc, char** argv) {
         // picture decoded either way; the cache adds its lookups and writes. Alternated and
         // repeated, the best of each kept, so the page cache and the clock treat both alike.
         const QStringList corpusSearch{QStringLiteral("search"), sought, corpusText};
-        double none = 1e9, cold = 1e9;
+        double none = 1e9, cold = 1e9, noneCpu = 1e9, coldCpu = 1e9;
         Run noneRun, coldRun;
         for (int round = 0; round < 2; ++round) {
             noneRun = cli(corpusSearch + QStringList{QStringLiteral("--no-cache")});
             none = std::min(none, noneRun.seconds);
+            noneCpu = std::min(noneCpu, noneRun.cpu);
             dropCache();
             coldRun = cli(corpusSearch);
             cold = std::min(cold, coldRun.seconds);
+            coldCpu = std::min(coldCpu, coldRun.cpu);
         }
         same(noneRun, coldRun, "corpus, cold against no cache");
-        lines.push_back({"corpus dhash, no cache", none, 0, ""});
+        add({"corpus dhash, no cache", none, 0, cpuNote(Run{0, noneCpu, {}, {}})});
         char ratio[64];
-        std::snprintf(ratio, sizeof ratio, "%+.1f %% against no cache", (cold / none - 1) * 100);
-        lines.push_back({"corpus dhash, cold cache", cold, none * 1.05, ratio});
+        std::snprintf(ratio, sizeof ratio, "%+.1f %% against no cache; cpu %.2f s, %+.1f %%",
+                      (cold / none - 1) * 100, coldCpu, (coldCpu / noneCpu - 1) * 100);
+        add({"corpus dhash, cold cache", cold, none * 1.05, ratio});
 
         // The tree: first search on an empty cache, then again.
         dropCache();
@@ -175,13 +206,15 @@ int main(int argc, char** argv) {
         const Run first = cli(treeSearch);
         const Run repeat = cli(treeSearch);
         same(first, repeat, "tree, first against repeat");
-        lines.push_back({"tree dhash, first search", first.seconds, 0, ""});
-        lines.push_back({"tree dhash, repeat (command line)", repeat.seconds, 1.0, ""});
+        add({"tree dhash, first search", first.seconds, 0, cpuNote(first)});
+        add({"tree dhash, repeat (command line)", repeat.seconds, 1.0, cpuNote(repeat)});
 
         // The window's own scan loop on the warm cache, timed by its own status label.
         {
             QDir::setCurrent(platform::toText(work / "window"));
             writeBuiltinFiles();
+            // As the program's main does: the per-user cache, here under WORK_FOLDER.
+            setActiveCache(FeatureCache::open(FeatureCache::defaultFolder()));
             MainWindow window(QDate::currentDate());
             window.show();
             AppState& state = window.state();
@@ -192,10 +225,11 @@ int main(int argc, char** argv) {
             const double whole = seconds(w0, Clock::now());
             const QString status = window.findChild<QLabel*>(QStringLiteral("label3"))->text();
             const double scan = status.mid(2, status.size() - 3).toDouble();
-            lines.push_back({"tree dhash, repeat (window scan)", scan, 2.0,
-                             "whole command " + std::to_string(whole).substr(0, 5) + " s, rows " +
-                                 std::to_string(state.tree.size())});
+            add({"tree dhash, repeat (window scan)", scan, 2.0,
+                 "whole command " + std::to_string(whole).substr(0, 5) + " s, rows " +
+                     std::to_string(state.tree.size())});
             window.close();
+            setActiveCache(nullptr);
         }
 
         struct Other {
@@ -216,9 +250,9 @@ int main(int argc, char** argv) {
             const Run firstRun = cli(o.arguments);
             const Run again = cli(o.arguments);
             same(firstRun, again, o.name);
-            lines.push_back({std::string("tree ") + o.name + ", first", firstRun.seconds, 0, ""});
-            lines.push_back({std::string("tree ") + o.name + ", repeat", again.seconds, 3.0,
-                             std::to_string(again.out.count('\n')) + " rows"});
+            add({std::string("tree ") + o.name + ", first", firstRun.seconds, 0, ""});
+            add({std::string("tree ") + o.name + ", repeat", again.seconds, 3.0,
+                 std::to_string(again.out.count('\n')) + " rows"});
         }
 
         std::printf("\n%-36s %9s %9s\n", "run", "seconds", "goal");
