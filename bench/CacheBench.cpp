@@ -5,7 +5,7 @@
 // Goals: repeat search from the command line under 1 s, in the window under 2 s; the other
 // repeat scans under 3 s each; a cold scan within 5 % of the scan without the cache.
 //
-//   cache_bench CORPUS_FOLDER WORK_FOLDER [SOUGHT_PICTURE]
+//   cache_bench CORPUS_FOLDER WORK_FOLDER [SOUGHT_PICTURE [--window-only]]
 //
 // WORK_FOLDER must be on the corpus's file system (hard links); it receives the link tree
 // (made once), the cache (XDG_CACHE_HOME points there, never at the user's own) and the
@@ -52,6 +52,14 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 double childCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system seconds of this process, all its threads.
+double selfCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -155,6 +163,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         const QString sought = argc > 3 ? QString::fromLocal8Bit(argv[3]) : platform::toText(corpus.front());
+        // The window's loop alone, on the cache a full run left (for profiling it).
+        const bool windowOnly = argc > 4 && std::string(argv[4]) == "--window-only";
         const fs::path tree = work / "links";
         const auto t0 = Clock::now();
         makeLinks(corpus, tree);
@@ -178,36 +188,38 @@ int main(int argc, char** argv) {
             }
         };
 
-        // A cold scan against the same scan without the cache, on the corpus itself: every
-        // picture decoded either way; the cache adds its lookups and writes. Alternated and
-        // repeated, the best of each kept, so the page cache and the clock treat both alike.
-        const QStringList corpusSearch{QStringLiteral("search"), sought, corpusText};
-        double none = 1e9, cold = 1e9, noneCpu = 1e9, coldCpu = 1e9;
-        Run noneRun, coldRun;
-        for (int round = 0; round < 2; ++round) {
-            noneRun = cli(corpusSearch + QStringList{QStringLiteral("--no-cache")});
-            none = std::min(none, noneRun.seconds);
-            noneCpu = std::min(noneCpu, noneRun.cpu);
-            dropCache();
-            coldRun = cli(corpusSearch);
-            cold = std::min(cold, coldRun.seconds);
-            coldCpu = std::min(coldCpu, coldRun.cpu);
-        }
-        same(noneRun, coldRun, "corpus, cold against no cache");
-        add({"corpus dhash, no cache", none, 0, cpuNote(Run{0, noneCpu, {}, {}})});
-        char ratio[64];
-        std::snprintf(ratio, sizeof ratio, "%+.1f %% against no cache; cpu %.2f s, %+.1f %%",
-                      (cold / none - 1) * 100, coldCpu, (coldCpu / noneCpu - 1) * 100);
-        add({"corpus dhash, cold cache", cold, none * 1.05, ratio});
+        if (!windowOnly) {
+            // A cold scan against the same scan without the cache, on the corpus itself: every
+            // picture decoded either way; the cache adds its lookups and writes. Alternated and
+            // repeated, the best of each kept, so the page cache and the clock treat both alike.
+            const QStringList corpusSearch{QStringLiteral("search"), sought, corpusText};
+            double none = 1e9, cold = 1e9, noneCpu = 1e9, coldCpu = 1e9;
+            Run noneRun, coldRun;
+            for (int round = 0; round < 2; ++round) {
+                noneRun = cli(corpusSearch + QStringList{QStringLiteral("--no-cache")});
+                none = std::min(none, noneRun.seconds);
+                noneCpu = std::min(noneCpu, noneRun.cpu);
+                dropCache();
+                coldRun = cli(corpusSearch);
+                cold = std::min(cold, coldRun.seconds);
+                coldCpu = std::min(coldCpu, coldRun.cpu);
+            }
+            same(noneRun, coldRun, "corpus, cold against no cache");
+            add({"corpus dhash, no cache", none, 0, cpuNote(Run{0, noneCpu, {}, {}})});
+            char ratio[64];
+            std::snprintf(ratio, sizeof ratio, "%+.1f %% against no cache; cpu %.2f s, %+.1f %%",
+                          (cold / none - 1) * 100, coldCpu, (coldCpu / noneCpu - 1) * 100);
+            add({"corpus dhash, cold cache", cold, none * 1.05, ratio});
 
-        // The tree: first search on an empty cache, then again.
-        dropCache();
-        const QStringList treeSearch{QStringLiteral("search"), sought, treeText};
-        const Run first = cli(treeSearch);
-        const Run repeat = cli(treeSearch);
-        same(first, repeat, "tree, first against repeat");
-        add({"tree dhash, first search", first.seconds, 0, cpuNote(first)});
-        add({"tree dhash, repeat (command line)", repeat.seconds, 1.0, cpuNote(repeat)});
+            // The tree: first search on an empty cache, then again.
+            dropCache();
+            const QStringList treeSearch{QStringLiteral("search"), sought, treeText};
+            const Run first = cli(treeSearch);
+            const Run repeat = cli(treeSearch);
+            same(first, repeat, "tree, first against repeat");
+            add({"tree dhash, first search", first.seconds, 0, cpuNote(first)});
+            add({"tree dhash, repeat (command line)", repeat.seconds, 1.0, cpuNote(repeat)});
+        }
 
         // The window's own scan loop on the warm cache, timed by its own status label.
         {
@@ -217,42 +229,49 @@ int main(int argc, char** argv) {
             setActiveCache(FeatureCache::open(FeatureCache::defaultFolder()));
             MainWindow window(QDate::currentDate());
             window.show();
+            // Shown and painted before the user can press the button, as in the program.
+            for (const auto shown = Clock::now(); seconds(shown, Clock::now()) < 1.0;)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             AppState& state = window.state();
             state.values.var1 = sought;
             state.values.var2 = treeText;
             const auto w0 = Clock::now();
+            const double cpu0 = selfCpuSeconds();
             start(state);
             const double whole = seconds(w0, Clock::now());
+            const double cpu = selfCpuSeconds() - cpu0;
             const QString status = window.findChild<QLabel*>(QStringLiteral("label3"))->text();
             const double scan = status.mid(2, status.size() - 3).toDouble();
             add({"tree dhash, repeat (window scan)", scan, 2.0,
-                 "whole command " + std::to_string(whole).substr(0, 5) + " s, rows " +
-                     std::to_string(state.tree.size())});
+                 "whole command " + std::to_string(whole).substr(0, 5) + " s, cpu " +
+                     std::to_string(cpu).substr(0, 5) + " s, rows " + std::to_string(state.tree.size())});
             window.close();
             setActiveCache(nullptr);
         }
 
-        struct Other {
-            const char* name;
-            QStringList arguments;
-        };
-        const Other others[] = {
-            {"histogram",
-             {QStringLiteral("search"), sought, treeText, QStringLiteral("--measure"),
-              QStringLiteral("histogram")}},
-            {"colour",
-             {QStringLiteral("search"), sought, treeText, QStringLiteral("--measure"),
-              QStringLiteral("colour")}},
-            {"black and white", {QStringLiteral("bw"), treeText}},
-            {"duplicates", {QStringLiteral("duplicates"), treeText}},
-        };
-        for (const Other& o : others) {
-            const Run firstRun = cli(o.arguments);
-            const Run again = cli(o.arguments);
-            same(firstRun, again, o.name);
-            add({std::string("tree ") + o.name + ", first", firstRun.seconds, 0, ""});
-            add({std::string("tree ") + o.name + ", repeat", again.seconds, 3.0,
-                 std::to_string(again.out.count('\n')) + " rows"});
+        if (!windowOnly) {
+            struct Other {
+                const char* name;
+                QStringList arguments;
+            };
+            const Other others[] = {
+                {"histogram",
+                 {QStringLiteral("search"), sought, treeText, QStringLiteral("--measure"),
+                  QStringLiteral("histogram")}},
+                {"colour",
+                 {QStringLiteral("search"), sought, treeText, QStringLiteral("--measure"),
+                  QStringLiteral("colour")}},
+                {"black and white", {QStringLiteral("bw"), treeText}},
+                {"duplicates", {QStringLiteral("duplicates"), treeText}},
+            };
+            for (const Other& o : others) {
+                const Run firstRun = cli(o.arguments);
+                const Run again = cli(o.arguments);
+                same(firstRun, again, o.name);
+                add({std::string("tree ") + o.name + ", first", firstRun.seconds, 0, ""});
+                add({std::string("tree ") + o.name + ", repeat", again.seconds, 3.0,
+                     std::to_string(again.out.count('\n')) + " rows"});
+            }
         }
 
         std::printf("\n%-36s %9s %9s\n", "run", "seconds", "goal");

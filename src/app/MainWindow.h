@@ -64,7 +64,7 @@ private:
 
     AppState m_state;
     bool m_closing = false;
-    static constexpr qint64 kEventSpacingMs = 5;
+    static constexpr qint64 kEventSpacingMs = 10;
     QElapsedTimer m_eventsProcessed;
 
     QPixmap m_placeholder;
