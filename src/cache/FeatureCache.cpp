@@ -357,6 +357,7 @@ struct FeatureCache::Job {
     std::string path;
     Feature feature = Feature::Header;
     FeatureValue value;
+    std::uint64_t serial = 0; // its place among the stores, for m_recent
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::uint64_t>>> seen;
 };
 
@@ -472,6 +473,10 @@ std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& i
         ++m_misses;
         return std::nullopt;
     }
+    if (std::optional<FeatureValue> queued = recent(id, feature)) {
+        ++m_hits;
+        return queued;
+    }
     std::unique_ptr<Connection> reader = takeReader();
     std::optional<FeatureValue> found;
     sqlite3_stmt* s = nullptr;
@@ -530,6 +535,32 @@ std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& i
     return found;
 }
 
+std::optional<FeatureValue> FeatureCache::recent(const platform::FileIdentity& id, Feature feature) {
+    std::lock_guard lock(m_jobsMutex);
+    if (m_recent.empty())
+        return std::nullopt;
+    const auto find = [&](Feature f) -> const Recent* {
+        const auto it = m_recent.find({id.device, id.inode, int(f)});
+        return it != m_recent.end() && it->second.id == id ? &it->second : nullptr;
+    };
+    // A header that did not read fails every feature.
+    if (const Recent* header = find(Feature::Header); header && header->value.failed)
+        return header->value;
+    if (const Recent* r = find(feature))
+        return r->value;
+    if (feature == Feature::Header) {
+        // Any feature measured from the file carries its pixel size.
+        for (int f = 1; f < kFeatureCount; ++f)
+            if (const Recent* r = find(Feature(f)); r && r->value.width > 0) {
+                FeatureValue header;
+                header.width = r->value.width;
+                header.height = r->value.height;
+                return header;
+            }
+    }
+    return std::nullopt;
+}
+
 void FeatureCache::store(const platform::FileIdentity& id, const fs::path& path, Feature feature,
                          FeatureValue value) {
     if (m_corrupt || m_writesFailed)
@@ -540,6 +571,8 @@ void FeatureCache::store(const platform::FileIdentity& id, const fs::path& path,
     job.feature = feature;
     job.value = std::move(value);
     std::lock_guard lock(m_jobsMutex);
+    job.serial = m_queued + 1;
+    m_recent[{id.device, id.inode, int(feature)}] = Recent{id, job.value, job.serial};
     m_jobs.push_back(std::move(job));
     ++m_queued;
     if (m_jobs.size() >= kBatchSize)
@@ -595,9 +628,15 @@ void FeatureCache::writerLoop() {
             batch.swap(m_jobs);
         }
         writeBatch(batch);
+        endReads(); // idle lookups see the batch from now on
         {
             std::lock_guard lock(m_jobsMutex);
             m_written += batch.size();
+            for (const Job& job : batch) {
+                const auto it = m_recent.find({job.id.device, job.id.inode, int(job.feature)});
+                if (!job.seen && it != m_recent.end() && it->second.serial == job.serial)
+                    m_recent.erase(it);
+            }
         }
         m_jobsDone.notify_all();
     }

@@ -10,11 +10,13 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,15 @@ class FeatureCache {
     std::condition_variable m_jobsReady;
     std::condition_variable m_jobsDone;
     std::deque<Job> m_jobs;
+    // Stores not yet committed, so that a file met again (a hard link) is not measured again
+    // meanwhile: (device, inode, feature) -> the state and the value.
+    struct Recent {
+        platform::FileIdentity id;
+        FeatureValue value;
+        std::uint64_t serial = 0;
+    };
+    std::map<std::tuple<std::uint64_t, std::uint64_t, int>, Recent> m_recent;
+    std::optional<FeatureValue> recent(const platform::FileIdentity& id, Feature feature);
     std::uint64_t m_queued = 0;  // jobs ever queued
     std::uint64_t m_written = 0; // jobs ever taken and finished
     int m_flushing = 0;          // callers waiting in flush()

@@ -246,3 +246,39 @@ TEST_F(CacheAndFiles, ACompletedWalkForgetsFilesItNoLongerFinds) {
 
 } // namespace
 } // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+TEST(CacheAndLinks, HardLinksMetLaterInTheSameScanAreNotDecodedAgain) {
+    test::TempDir dir;
+    const fs::path root = dir / "root";
+    for (int folder = 0; folder < 4; ++folder)
+        fs::create_directories(root / ("d" + std::to_string(folder)));
+    for (int i = 0; i < 6; ++i)
+        test::writeImage(test::photoLike(64, 48, i), root / "d0" / ("p" + std::to_string(i) + ".png"), "png");
+    std::error_code ec;
+    for (int folder = 1; folder < 4 && !ec; ++folder)
+        for (int i = 0; i < 6 && !ec; ++i)
+            fs::create_hard_link(root / "d0" / ("p" + std::to_string(i) + ".png"),
+                                 root / ("d" + std::to_string(folder)) / ("l" + std::to_string(i) + ".png"),
+                                 ec);
+    if (ec)
+        GTEST_SKIP() << "no hard links here: " << ec.message();
+    test::writeImage(test::photoLike(64, 48, 1), dir / "sought.png", "png");
+    auto cache = FeatureCache::open(dir / "cache");
+    ASSERT_TRUE(cache);
+    // One worker: each file is stored before the next is looked up.
+    const int threads = WorkerPool::instance().threadCount();
+    WorkerPool::instance().setThreadCount(0);
+    const Outcome cold =
+        runScan(kScans[1], platform::toText(dir / "sought.png"), platform::toText(root), cache);
+    WorkerPool::instance().setThreadCount(threads);
+    EXPECT_EQ(cold.rows.size(), 24u);
+    // The sought picture and six pictures; their 18 other names are hits.
+    EXPECT_EQ(cache->counters().stored, 7u);
+    EXPECT_EQ(cache->counters().hits, 18u);
+}
+
+} // namespace
+} // namespace vantorix
