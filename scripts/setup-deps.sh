@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libvips-dev libturbojpeg0-dev libjpeg62-turbo-dev
+  qt6-base-dev libvips-dev libturbojpeg0-dev libjpeg62-turbo-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n fonts-noto-cjk xvfb xauth tzdata
 )

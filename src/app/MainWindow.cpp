@@ -720,7 +720,12 @@ void MainWindow::messageBox(const QString& title, const QString& message) {
 }
 
 void MainWindow::processEvents() {
+    // A scan answered from the feature cache asks after every candidate, thousands of times a
+    // second; a few milliseconds apart is as live to the eye and leaves the scan its speed.
+    if (m_eventsProcessed.isValid() && m_eventsProcessed.elapsed() < kEventSpacingMs)
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_eventsProcessed.start();
 }
 
 void MainWindow::showPreview(Preview which, const RgbaImage& picture) {

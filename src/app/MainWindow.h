@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -91,6 +92,8 @@ private:
     int m_scans = 0;
     bool m_stopRequested = false;
     std::shared_ptr<LateRefusals> m_lateRefusals;
+    static constexpr qint64 kEventSpacingMs = 10;
+    QElapsedTimer m_eventsProcessed;
 
     QString m_placeholderFile;
     QPixmap m_placeholder;

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Commands.h"
+#include "cache/FeatureCache.h"
 #include "common/Text.h"
 #include "scans/WorkerPool.h"
 
@@ -36,6 +37,9 @@ const QString kUsage = QStringLiteral(
     "   \"errors\":[paths],\"elapsed_s\":seconds}\n"
     "Standard error: \"unreadable: PATH\" for each picture that could not be read (search also lists them\n"
     "under \"errors\"). A progress count is shown there only when it is a terminal.\n"
+    "What the scans measure is kept per file in the feature cache ($XDG_CACHE_HOME/vantorix, by default\n"
+    "~/.cache/vantorix), so a repeat scan reads instead of decoding; --no-cache neither reads nor writes "
+    "it.\n"
     "Exit status: 0 the scan ran, whatever it found; 1 the picture cannot be opened or the folder cannot\n"
     "be listed; 2 usage error.\n"
     "\n");
@@ -64,9 +68,23 @@ struct Options {
                           QStringLiteral("YYYY-MM-DD")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("Print one JSON object instead of lines.")};
+    QCommandLineOption noCache{QStringLiteral("no-cache"),
+                               QStringLiteral("Neither read nor write the feature cache.")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
                             QStringLiteral("Threads that decode pictures (default: one per core; 0: none)."),
                             QStringLiteral("N")};
+};
+
+// Makes the per-user feature cache the scans' cache for one scope.
+class CacheScope {
+  public:
+    explicit CacheScope(bool use) {
+        if (use)
+            setActiveCache(FeatureCache::open(FeatureCache::defaultFolder()));
+    }
+    ~CacheScope() { setActiveCache(nullptr); }
+    CacheScope(const CacheScope&) = delete;
+    CacheScope& operator=(const CacheScope&) = delete;
 };
 
 // A mistake in the command line: reported with a pointer to --help, exit status 2.
@@ -154,7 +172,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QCommandLineParser parser;
     const Options o;
     parser.addOptions({o.help, o.version, o.measure, o.threshold, o.noRecursion, o.minSize, o.minWidth,
-                       o.minHeight, o.from, o.to, o.json, o.jobs});
+                       o.minHeight, o.from, o.to, o.json, o.noCache, o.jobs});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("search, bw or duplicates."));
     parser.addPositionalArgument(QStringLiteral("paths"),
                                  QStringLiteral("PICTURE FOLDER for search, FOLDER for bw and duplicates."));
@@ -184,6 +202,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
             WorkerPool::instance().setThreadCount(int(*jobs));
         }
 
+        // The cache lives for this one command: what it queued is written before run() returns
+        // (or, if a worker still holds it, before the worker pool stops).
+        const CacheScope cache(!parser.isSet(o.noCache));
         Streams streams{out, err, writesToTerminal(err) ? &err : nullptr};
         if (command == QLatin1String("search"))
             return searchCommand(request, streams);

@@ -8,7 +8,7 @@
 namespace vantorix::image {
 
 std::string libraryName(const std::filesystem::path& file) {
-    return platform::systemBytes(file);
+    return platform::pathBytes(file);
 }
 
 std::string readHead(const std::filesystem::path& file, std::size_t limit) {

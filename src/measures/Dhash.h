@@ -3,6 +3,7 @@
 #include "Grey.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantorix {
@@ -19,6 +20,9 @@ inline constexpr GridSize kGridCoarse{7, 6};  // 36-bit codes, single folder and
 // A difference code: bit x * h + y is 1 when pixel (x + 1, y) is darker than pixel (x, y).
 class DiffCode {
 public:
+    DiffCode() = default;
+    // A code of `bits` bits kept as words, bit i in bit i % 64 of word i / 64.
+    DiffCode(std::vector<std::uint64_t> words, int bits) : m_words(std::move(words)), m_bits(bits) {}
     void push_back(bool bit);
     int size() const { return m_bits; }
     bool operator[](int i) const { return (m_words[std::size_t(i) / 64] >> (unsigned(i) % 64)) & 1u; }

@@ -84,6 +84,49 @@ double fileTimeStamp(const std::filesystem::path& file) {
 #endif
 }
 
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& file) {
+#ifdef _WIN32
+    const HANDLE h = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    FileIdentity id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    // 100-nanosecond ticks.
+    id.modifiedNs = std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 info.ftLastWriteTime.dwLowDateTime) *
+                    100;
+    return id;
+#else
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    FileIdentity id;
+    id.device = std::uint64_t(st.st_dev);
+    id.inode = std::uint64_t(st.st_ino);
+    id.size = std::int64_t(st.st_size);
+    id.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return id;
+#endif
+}
+
+std::string pathBytes(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+#else
+    return path.native();
+#endif
+}
+
 QString localTimeText(double secondsSinceEpoch) {
     if (!std::isfinite(secondsSinceEpoch))
         throw std::runtime_error("time stamp out of range");
@@ -169,15 +212,6 @@ void showFolder(const std::filesystem::path& folder, LateRefusal late) {
         throw DesktopError(DesktopRefusal::NoOpener);
 #else
     spawnDetached("xdg-open", folder.native(), std::move(late));
-#endif
-}
-
-std::string systemBytes(const std::filesystem::path& path) {
-#ifdef _WIN32
-    const auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-#else
-    return path.native();
 #endif
 }
 

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,8 +23,22 @@ QString joinText(const QString& folder, const QString& name);
 std::filesystem::path toPath(const QString& text);
 QString toText(const std::filesystem::path& path);
 
-// The path's own bytes as C libraries open them (UTF-8 on Windows).
-std::string systemBytes(const std::filesystem::path& path);
+// What identifies a file's content on its file system: the file (device and inode, on
+// Windows volume serial and file index, so renames and hard links keep it) and its state
+// (size, modification time in nanoseconds). Follows symbolic links. Empty when the file
+// cannot be examined or is no regular file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& file);
+
+// A path as bytes that keep every name the system can give (on Windows UTF-8); for
+// storing and for prefix comparisons.
+std::string pathBytes(const std::filesystem::path& path);
 
 // Birth time where the file system keeps one, else the status-change time (Windows: the
 // creation time), in seconds since the epoch. Throws std::system_error.

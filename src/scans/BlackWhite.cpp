@@ -2,6 +2,7 @@
 
 #include "Pipeline.h"
 #include "ResultRows.h"
+#include "ScanFeatures.h"
 #include "ScanLoop.h"
 #include "Search.h"
 #include "image/Picture.h"
@@ -26,11 +27,13 @@ void SearchBW(AppState& state) {
 
 void _S_BW(AppState& state) {
     const QString folder = state.values.var2;
+    auto features = std::make_shared<ScanFeatures>(Feature::Colour100, true);
     OrderedPipeline<Verdict> pipeline(
         treeWalkSource(folder),
-        [](const Candidate& c) {
-            const Picture p = Picture::open(c.path);
-            return Verdict{p.width(), p.height(), Colour::BWecolor(p, kBlackWhiteBox)};
+        [features, compute = computeColour(kBlackWhiteBox)](const Candidate& c) {
+            // The black-and-white test is whether the dominant colour in the 100 x 100 box is a grey.
+            const FeatureValue v = features->get(c.path, compute);
+            return Verdict{v.width, v.height, isGrey(colourOfFeature(v))};
         },
         state.window);
     // Failures only reach the diagnostic output: this scan keeps no error list.
@@ -39,6 +42,8 @@ void _S_BW(AppState& state) {
             treePrint(state.tree, QStringLiteral("--"),
                       RowSource{c.folderText, c.name, c.path, v.width, v.height}, QStringLiteral("黑白"));
     });
+    if (pipeline.finished())
+        features->walkCompleted(folder);
 }
 
 } // namespace vantorix

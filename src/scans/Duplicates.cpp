@@ -3,6 +3,7 @@
 #include "Grouping.h"
 #include "Pipeline.h"
 #include "ResultRows.h"
+#include "ScanFeatures.h"
 #include "ScanLoop.h"
 #include "Search.h"
 #include "common/Text.h"
@@ -16,14 +17,6 @@
 namespace vantorix {
 
 namespace {
-
-// The 7 x 6 difference code of a picture as one word, bit i of the code in bit i.
-std::uint64_t groupCodeOf(const Picture& picture) {
-    const DiffCode code = Dhash::codeOf(picture, kGridCoarse);
-    if (code.size() != kGroupCodeBits || code.words().size() != 1)
-        throw std::logic_error("the coarse grid does not give a 36-bit code");
-    return code.words()[0];
-}
 
 // What the scan keeps of a coded picture besides its code.
 struct Coded {
@@ -45,8 +38,12 @@ void _S_Repeat(AppState& state) {
     const QString folder = state.values.var2;
     std::vector<std::uint64_t> codes;
     std::vector<Coded> pictures;
+    auto features = std::make_shared<ScanFeatures>(Feature::CoarseCode, true);
     OrderedPipeline<std::uint64_t> pipeline(
-        treeWalkSource(folder), [](const Candidate& c) { return groupCodeOf(Picture::open(c.path)); },
+        treeWalkSource(folder),
+        [features, compute = computeCode(kGridCoarse)](const Candidate& c) {
+            return features->get(c.path, compute).number;
+        },
         state.window);
     scanLoop<std::uint64_t>(state, pipeline, kProgressWalk, [&](const Candidate& c, const std::uint64_t& code) {
         pictures.push_back(Coded{c.folderText, c.name, c.path});
@@ -56,6 +53,8 @@ void _S_Repeat(AppState& state) {
     // A scan the user stopped goes on to group the pictures coded so far.
     if (state.window.closing())
         return;
+    if (pipeline.finished())
+        features->walkCompleted(folder);
 
     // Pass 2: the groups. No events are processed from here on.
     const Grouping groups = groupFast(codes);
@@ -66,13 +65,17 @@ void _S_Repeat(AppState& state) {
     // Pass 3: every picture of a group of two or more, in index order, the bare group index
     // as its remark. No guard: a file that vanished since pass 1 ends the command here.
     std::unordered_set<std::uint64_t> listed;
+    ScanFeatures sizes(Feature::Header, false);
+    const ScanFeatures::Compute headerOnly = computeNothing();
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const std::size_t leader = groups.leader[i];
         if (members[leader] < 2)
             continue;
         const Coded& c = pictures[i];
-        const Picture p = Picture::open(c.path);
-        treePrint(tree, groups.similarity[i], RowSource{c.folderText, c.name, c.path, p.width(), p.height()},
+        // The header again, from the cache while the file is as it was in pass 1.
+        const FeatureValue header = sizes.get(c.path, headerOnly);
+        treePrint(tree, groups.similarity[i],
+                  RowSource{c.folderText, c.name, c.path, header.width, header.height},
                   QString::number(leader));
         listed.insert(tree.identifier(tree.size() - 1));
     }

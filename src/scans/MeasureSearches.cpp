@@ -15,44 +15,49 @@ namespace vantorix {
 
 void startSearch1(AppState& state) {
     const QString folder = state.values.var2;
-    const Picture sought = Picture::open(platform::toPath(state.values.var1));
-    const RgbHistogram soughtHistogram = histogramOf(sought, kHistogramSize);
+    const ScanFeatures::Compute compute = computeHistogram();
+    const auto soughtHistogram = std::make_shared<const RgbHistogram>(histogramOfFeature(
+        ScanFeatures(Feature::Histogram, false).get(platform::toPath(state.values.var1), compute)));
+    auto features = std::make_shared<ScanFeatures>(Feature::Histogram, true);
     runSearch(
         state, treeWalkSource(folder),
-        [soughtHistogram](const Candidate& c) {
-            const Picture p = Picture::open(c.path);
-            const double score = 100 * compareHistograms(soughtHistogram, histogramOf(p, kHistogramSize));
-            return Scored{p.width(), p.height(), score};
+        [soughtHistogram, features, compute](const Candidate& c) {
+            const FeatureValue v = features->get(c.path, compute);
+            const double score = 100 * compareHistograms(*soughtHistogram, histogramOfFeature(v));
+            return Scored{v.width, v.height, score};
         },
-        kProgressWalk);
+        kProgressWalk, features, folder);
 }
 
 void startSearch2(AppState& state) {
     const QString folder = state.values.var2;
-    const Picture sought = Picture::open(platform::toPath(state.values.var1));
-    const Rgb soughtColour = Colour::get_dominant_color(sought, kColourBox);
+    const ScanFeatures::Compute compute = computeColour(kColourBox);
+    const Rgb soughtColour = colourOfFeature(
+        ScanFeatures(Feature::Colour200, false).get(platform::toPath(state.values.var1), compute));
+    auto features = std::make_shared<ScanFeatures>(Feature::Colour200, true);
     runSearch(
         state, treeWalkSource(folder),
-        [soughtColour](const Candidate& c) {
-            const Picture p = Picture::open(c.path);
-            const double score = colourSimilarity(soughtColour, Colour::get_dominant_color(p, kColourBox));
-            return Scored{p.width(), p.height(), score};
+        [soughtColour, features, compute](const Candidate& c) {
+            const FeatureValue v = features->get(c.path, compute);
+            const double score = colourSimilarity(soughtColour, colourOfFeature(v));
+            return Scored{v.width, v.height, score};
         },
-        kProgressWalk);
+        kProgressWalk, features, folder);
 }
 
 void startSearch3(AppState& state) {
     const QString folder = state.values.var2;
     const QString soughtStem = stemOf(baseNameOf(state.values.var1));
+    auto features = std::make_shared<ScanFeatures>(Feature::Header, true);
     runSearch(
         state, treeWalkSource(folder),
-        [soughtStem](const Candidate& c) {
+        [soughtStem, features, compute = computeNothing()](const Candidate& c) {
             // Opened for its pixel size only (header); a file that is no picture fails here.
-            const Picture p = Picture::open(c.path);
+            const FeatureValue v = features->get(c.path, compute);
             const double score = 100 * characterOverlapRatio(soughtStem, stemOf(c.name));
-            return Scored{p.width(), p.height(), score};
+            return Scored{v.width, v.height, score};
         },
-        kProgressWalk);
+        kProgressWalk, features, folder);
 }
 
 } // namespace vantorix

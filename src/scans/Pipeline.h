@@ -5,14 +5,18 @@
 #include "common/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantorix {
 
@@ -36,7 +40,7 @@ public:
 
     OrderedPipeline(CandidateSource source, Work work, Window& window)
         : m_source(std::move(source)), m_work(std::move(work)), m_window(window),
-          m_ahead(std::max(1, WorkerPool::instance().threadCount()) * 4) {}
+          m_ahead(std::max(1, WorkerPool::instance().threadCount()) * 4), m_pace(std::make_shared<Pace>()) {}
 
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
@@ -50,14 +54,18 @@ public:
         Pending& front = m_inFlight.front();
         if (!waitFor(*front.slot))
             return std::nullopt;
-        Item item{std::move(front.candidate), std::move(front.slot->value), front.slot->error};
+        Item item{std::move(front.slot->candidate), std::move(front.slot->value), front.slot->error};
         m_inFlight.pop_front();
         fill();
         return item;
     }
 
+    // True once every candidate of the source was handed out: the enumeration was complete.
+    bool finished() const { return m_exhausted && m_inFlight.empty(); }
+
 private:
     struct Slot {
+        Candidate candidate;
         std::mutex mutex;
         std::condition_variable ready;
         bool done = false;
@@ -65,32 +73,73 @@ private:
         std::exception_ptr error;
     };
     struct Pending {
-        Candidate candidate;
         std::shared_ptr<Slot> slot;
     };
 
+    // What the work has cost so far, summed by the workers.
+    struct Pace {
+        std::atomic<std::int64_t> nanoseconds{0};
+        std::atomic<std::int64_t> items{0};
+    };
+
+    // Work per candidate ranges from a cache lookup (microseconds) to a full decode (tens of
+    // milliseconds). A task takes as many consecutive candidates as make about this much work,
+    // so that hand-overs between threads stay rare at cache speed while a slow picture still
+    // holds back no other.
+    static constexpr std::int64_t kTaskNanoseconds = 500'000;
+    static constexpr int kMaxTaskItems = 64;
+
+    int taskItems() const {
+        const std::int64_t items = m_pace->items.load(std::memory_order_relaxed);
+        if (items < 8)
+            return 1;
+        const std::int64_t each =
+            std::max<std::int64_t>(1, m_pace->nanoseconds.load(std::memory_order_relaxed) / items);
+        return int(std::clamp<std::int64_t>(kTaskNanoseconds / each, 1, kMaxTaskItems));
+    }
+
     void fill() {
-        while (!m_exhausted && int(m_inFlight.size()) < m_ahead) {
-            std::optional<Candidate> c = m_source();
-            if (!c) {
-                m_exhausted = true;
-                break;
-            }
-            auto slot = std::make_shared<Slot>();
-            m_inFlight.push_back(Pending{*c, slot});
-            WorkerPool::instance().post([slot, work = m_work, candidate = std::move(*c)] {
-                std::optional<Result> value;
-                std::exception_ptr error;
-                try {
-                    value.emplace(work(candidate));
-                } catch (...) {
-                    error = std::current_exception();
+        for (;;) {
+            const int perTask = taskItems();
+            if (m_exhausted || int(m_inFlight.size()) >= m_ahead * perTask)
+                return;
+            std::vector<std::shared_ptr<Slot>> task;
+            task.reserve(std::size_t(perTask));
+            while (int(task.size()) < perTask) {
+                std::optional<Candidate> c = m_source();
+                if (!c) {
+                    m_exhausted = true;
+                    break;
                 }
-                std::lock_guard lock(slot->mutex);
-                slot->value = std::move(value);
-                slot->error = error;
-                slot->done = true;
-                slot->ready.notify_all();
+                // Written here before the task is posted, read by the worker, taken back once done.
+                auto slot = std::make_shared<Slot>();
+                slot->candidate = std::move(*c);
+                m_inFlight.push_back(Pending{slot});
+                task.push_back(std::move(slot));
+            }
+            if (task.empty())
+                return;
+            WorkerPool::instance().post([task = std::move(task), work = m_work, pace = m_pace] {
+                for (const std::shared_ptr<Slot>& slot : task) {
+                    const auto started = std::chrono::steady_clock::now();
+                    std::optional<Result> value;
+                    std::exception_ptr error;
+                    try {
+                        value.emplace(work(slot->candidate));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    pace->nanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                    std::chrono::steady_clock::now() - started)
+                                                    .count(),
+                                                std::memory_order_relaxed);
+                    pace->items.fetch_add(1, std::memory_order_relaxed);
+                    std::lock_guard lock(slot->mutex);
+                    slot->value = std::move(value);
+                    slot->error = error;
+                    slot->done = true;
+                    slot->ready.notify_all();
+                }
             });
         }
     }
@@ -111,7 +160,8 @@ private:
     CandidateSource m_source;
     Work m_work;
     Window& m_window;
-    int m_ahead;
+    int m_ahead; // tasks in flight
+    std::shared_ptr<Pace> m_pace;
     bool m_exhausted = false;
     std::deque<Pending> m_inFlight;
 };

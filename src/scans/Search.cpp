@@ -17,7 +17,8 @@
 
 namespace vantorix {
 
-void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix) {
+void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix,
+               const std::shared_ptr<ScanFeatures>& features, const QString& walkedFolder) {
     OrderedPipeline<Scored> pipeline(std::move(source), std::move(scorer), state.window);
     scanLoop<Scored>(
         state, pipeline, progressPrefix,
@@ -29,24 +30,29 @@ void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QSt
                           QString());
         },
         [&state](const Candidate& c) { state.ERRORlist.append(c.pathText); });
+    if (features && pipeline.finished())
+        features->walkCompleted(walkedFolder);
 }
 
 namespace {
 
 void searchByCode(AppState& state, GridSize grid, bool singleFolder) {
     const QString folder = state.values.var2;
-    const Picture sought = Picture::open(platform::toPath(state.values.var1));
-    const DiffCode soughtCode = Dhash::codeOf(sought, grid);
+    const Feature feature = singleFolder ? Feature::CoarseCode : Feature::FineCode;
+    const ScanFeatures::Compute compute = computeCode(grid);
+    const auto soughtCode = std::make_shared<const DiffCode>(
+        codeOfFeature(ScanFeatures(feature, false).get(platform::toPath(state.values.var1), compute), grid));
     CandidateSource source = singleFolder ? listSource(listSingleFolder(folder)) : treeWalkSource(folder);
+    auto features = std::make_shared<ScanFeatures>(feature, !singleFolder);
     runSearch(
         state, std::move(source),
-        [soughtCode, grid, singleFolder](const Candidate& c) {
-            const Picture p = Picture::open(c.path);
-            const int d = Dhash::compCode(soughtCode, Dhash::codeOf(p, grid));
+        [soughtCode, grid, singleFolder, features, compute](const Candidate& c) {
+            FeatureValue v = features->get(c.path, compute);
+            const int d = Dhash::compCode(*soughtCode, codeOfFeature(std::move(v), grid));
             const double score = singleFolder ? scoreCoarse(d) : scoreFine(d);
-            return Scored{p.width(), p.height(), score};
+            return Scored{v.width, v.height, score};
         },
-        singleFolder ? kProgressSingle : kProgressWalk);
+        singleFolder ? kProgressSingle : kProgressWalk, singleFolder ? nullptr : features, folder);
 }
 
 } // namespace

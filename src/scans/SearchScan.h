@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pipeline.h"
+#include "ScanFeatures.h"
 #include "common/AppState.h"
 
 #include <functional>
@@ -17,7 +18,9 @@ struct Scored {
 using Scorer = std::function<Scored(const Candidate&)>;
 
 // The scan loop of the search command: progress, events, the threshold read at every
-// comparison, a row for each score that reaches it, failed paths into ERRORlist.
-void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix);
+// comparison, a row for each score that reaches it, failed paths into ERRORlist. A whole-tree
+// walk of `walkedFolder` that ends complete tells `features` so (pass null for a listing).
+void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QString& progressPrefix,
+               const std::shared_ptr<ScanFeatures>& features, const QString& walkedFolder);
 
 } // namespace vantorix

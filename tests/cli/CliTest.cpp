@@ -74,10 +74,11 @@ QString lines(const std::vector<ResultRow>& rows) {
 class CliFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::writeImage(test::photoLike(640, 480, 11), dir / "sought.jpg", "jpg");
         fs::create_directories(dir / "tree" / "sub");
+        // A lossless PNG of the sought picture's pixels: the duplicate scan groups it with the copy.
+        test::writeJpegTwins(test::photoLike(640, 480, 11), false, dir / "sought.jpg",
+                             dir / "tree" / "sub" / "copy.png");
         fs::copy_file(dir / "sought.jpg", dir / "tree" / "same.jpg");
-        test::writeImage(test::photoLike(320, 240, 11), dir / "tree" / "sub" / "copy.png", "png");
         test::writeImage(test::photoLike(640, 480, 99), dir / "tree" / "other.jpg", "jpg");
         test::writeImage(test::makeImage(200, 150,
                                          [](int x, int) {
@@ -156,8 +157,6 @@ TEST_F(CliFolder, BlackAndWhitePrintsTheRowsTheWindowLists) {
 
 TEST_F(CliFolder, DuplicatesPrintsTheRowsTheWindowLists) {
     const auto expected = windowRows([&](BoundValues& v) { v.var2 = folder; }, SearchRepeat);
-    if (expected.empty())
-        GTEST_SKIP() << "the duplicate-group scan lists nothing yet";
     ASSERT_EQ(expected.size(), 2u);
     const Outcome o = runCli({"duplicates", folder});
     EXPECT_EQ(o.status, 0);
@@ -365,4 +364,95 @@ TEST(CliEndToEnd, TheBuiltProgramPrintsARow) {
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith("100.0\t" + dir.text() + "\ta\t.jpg\t")) << out.toStdString();
     EXPECT_EQ(out.count('\n'), 1);
+}
+
+namespace {
+
+// Points the feature cache at a fresh folder for one scope, for this process and the
+// programs it starts.
+class CacheHome {
+  public:
+    CacheHome() : m_before(qgetenv("XDG_CACHE_HOME")) { qputenv("XDG_CACHE_HOME", dir.text().toLocal8Bit()); }
+    ~CacheHome() { qputenv("XDG_CACHE_HOME", m_before); }
+    CacheHome(const CacheHome&) = delete;
+    CacheHome& operator=(const CacheHome&) = delete;
+
+    fs::path file() const { return dir / "vantorix" / "features.sqlite"; }
+    test::TempDir dir;
+
+  private:
+    QByteArray m_before;
+};
+
+} // namespace
+
+TEST_F(CliFolder, TheCacheChangesNoOutputAndNoCacheLeavesItAlone) {
+    const QStringList commands[] = {
+        {"search", sought, folder, "--threshold", "0"},
+        {"search", sought, folder, "--no-recursion", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "histogram", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "colour", "--threshold", "0"},
+        {"search", sought, folder, "--measure", "name", "--threshold", "0"},
+        {"bw", folder},
+        {"duplicates", folder},
+    };
+    CacheHome home;
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        runCli(command + QStringList{"--no-cache"});
+        EXPECT_FALSE(fs::exists(home.dir / "vantorix"));
+    }
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const Outcome none = runCli(command + QStringList{"--no-cache"});
+        const Outcome cold = runCli(command);
+        const Outcome warm = runCli(command);
+        EXPECT_TRUE(fs::exists(home.file()));
+        EXPECT_EQ(cold.status, 0);
+        EXPECT_EQ(cold.out, none.out);
+        EXPECT_EQ(warm.out, none.out);
+        EXPECT_EQ(cold.err, none.err);
+        EXPECT_EQ(warm.err, none.err);
+        EXPECT_FALSE(none.out.isEmpty());
+    }
+}
+
+TEST(CliCache, AProgramKilledWhileWritingLeavesACacheThatGivesTheSameRows) {
+    test::TempDir dir;
+    CacheHome home;
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree);
+    for (int i = 0; i < 300; ++i)
+        test::writeImage(test::photoLike(96, 72, i),
+                         tree / ("p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")), i % 2 ? "jpg" : "png");
+    test::writeText(tree / "broken.jpg", "not a picture");
+    test::writeImage(test::photoLike(96, 72, 1), dir / "sought.png", "png");
+    const QStringList search{"search",
+                             platform::toText(dir / "sought.png"),
+                             platform::toText(tree),
+                             "--measure",
+                             "histogram",
+                             "--threshold",
+                             "0"};
+
+    // Killed as soon as its first batch is in the file, in the middle of the scan.
+    QProcess process;
+    process.start(VANTORIX_CLI_BINARY, search + QStringList{"--jobs", "1"});
+    ASSERT_TRUE(process.waitForStarted());
+    const fs::path wal = fs::path(home.file()).concat("-wal");
+    while (process.state() == QProcess::Running && !(fs::exists(wal) && fs::file_size(wal) > 0))
+        process.waitForFinished(1);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the scan ended before its first batch was written";
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    const Outcome none = runCli(search + QStringList{"--no-cache"});
+    const Outcome after = runCli(search);
+    const Outcome again = runCli(search);
+    EXPECT_EQ(after.out, none.out);
+    EXPECT_EQ(after.err, none.err);
+    EXPECT_EQ(again.out, none.out);
+    EXPECT_EQ(again.err, none.err);
+    EXPECT_EQ(none.out.count('\n'), 300);
 }

@@ -67,7 +67,10 @@ class WindowUseTest : public QObject {
         QTimer watcher;
         bool stopped = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (stopped || label4->text() != stopAt)
+            // Events are processed a few milliseconds apart, so the count may pass the mark unseen.
+            const QString text = label4->text();
+            if (stopped || !text.startsWith(QStringLiteral("已处理")) ||
+                text.mid(3).chopped(1).toInt() < stopAt.mid(3).chopped(1).toInt())
                 return;
             stopped = true;
             buttonWhileRunning = button->text();
@@ -113,8 +116,7 @@ class WindowUseTest : public QObject {
             QVERIFY2(othersDisabled, how);
             // The rows so far stay, once each: no second scan ran inside the first.
             const int rows = tree->model()->rowCount();
-            QVERIFY2(rows >= 5 && rows <= 6, qPrintable(QStringLiteral("%1: %2 rows").arg(how).arg(rows)));
-            QVERIFY2(rows < count, how);
+            QVERIFY2(rows >= 5 && rows < count, qPrintable(QStringLiteral("%1: %2 rows").arg(how).arg(rows)));
             QCOMPARE(test::child<QLabel>(w, "label4")->text(), QStringLiteral("已处理%1张").arg(rows));
             const QString status = test::child<QLabel>(w, "label3")->text();
             QVERIFY2(status.startsWith(QStringLiteral("已停止，耗时")) &&

@@ -25,6 +25,8 @@ T* child(QWidget& w, const char* name) {
 // folder for the files the program writes at start, and the workers stopped before exit.
 template <class Test>
 int runWindowTest(int argc, char** argv) {
+    const TempDir cacheHome; // never the user's own feature cache
+    qputenv("XDG_CACHE_HOME", cacheHome.text().toLocal8Bit());
     initImageLibrary(argv[0]);
     int status = 0;
     {

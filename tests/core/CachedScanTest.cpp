@@ -1,0 +1,284 @@
+// Every scan through the feature cache: cold, warm and without it, a user sees the same.
+#include "cache/FeatureCache.h"
+#include "common/AppState.h"
+#include "platform/Platform.h"
+#include "scans/Search.h"
+#include "scans/SpecialScans.h"
+#include "scans/WorkerPool.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes `cache` the scans' cache for one scope.
+class ActiveCache {
+  public:
+    explicit ActiveCache(std::shared_ptr<FeatureCache> cache) { setActiveCache(std::move(cache)); }
+    ~ActiveCache() { setActiveCache(nullptr); }
+    ActiveCache(const ActiveCache&) = delete;
+    ActiveCache& operator=(const ActiveCache&) = delete;
+};
+
+class QuietWarnings {
+  public:
+    QuietWarnings() {
+        setCacheWarningSink([this](const QString& line) { lines << line; });
+    }
+    ~QuietWarnings() { setCacheWarningSink({}); }
+    QStringList lines;
+};
+
+// Everything a scan leaves that a user or a later command can see.
+struct Outcome {
+    std::vector<ResultRow> rows;
+    QStringList errors;
+    QStringList diagnostics;
+    QStringList progress;
+    QStringList boxes;
+};
+
+void expectSameOutcome(const Outcome& a, const Outcome& b) {
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+        EXPECT_EQ(a.rows[r].texts, b.rows[r].texts) << r;
+        EXPECT_EQ(a.rows[r].file, b.rows[r].file) << r;
+    }
+    EXPECT_EQ(a.errors, b.errors);
+    EXPECT_EQ(a.diagnostics, b.diagnostics);
+    EXPECT_EQ(a.progress, b.progress);
+    EXPECT_EQ(a.boxes, b.boxes);
+}
+
+struct ScanCase {
+    const char* name;
+    int choice;
+    bool single;
+    std::function<void(AppState&)> command;
+};
+
+const ScanCase kScans[] = {
+    {"SingleFolderCode", 0, true, start}, {"TreeCode", 0, false, start}, {"Histogram", 1, false, start},
+    {"Colour", 2, false, start},          {"FileName", 3, false, start}, {"BlackWhite", 0, false, SearchBW},
+    {"Repeat", 0, false, SearchRepeat},
+};
+
+Outcome runScan(const ScanCase& scan, const QString& sought, const QString& folder,
+                const std::shared_ptr<FeatureCache>& cache) {
+    ActiveCache active(cache);
+    test::FakeWindow window;
+    AppState state(window);
+    state.values.var1 = sought;
+    state.values.var2 = folder;
+    state.values.var3 = "0";
+    state.values.numberChosen = scan.choice;
+    state.values.var5 = scan.single;
+    test::DiagnosticCapture diagnostics;
+    scan.command(state);
+    if (cache)
+        cache->flush();
+    // Joins the workers, so none still holds the cache when the test goes on with its file.
+    WorkerPool::instance().setThreadCount(WorkerPool::instance().threadCount());
+
+    Outcome out;
+    for (int r = 0; r < state.tree.size(); ++r)
+        out.rows.push_back(state.tree.row(r));
+    out.errors = state.ERRORlist;
+    out.diagnostics = diagnostics.lines;
+    out.progress = window.progressHistory;
+    for (const auto& box : window.boxes)
+        out.boxes << box.title + '|' + box.message;
+    return out;
+}
+
+// A folder of pictures with every kind of failure mixed in (see makeHostileTree), twins and
+// grey pictures, and the sought picture beside it.
+class CachedScan : public ::testing::TestWithParam<ScanCase> {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new test::TempDir;
+        fs::create_directories(tree());
+        test::makeHostileTree(tree(), platform::toText(tree()));
+        for (int i = 0; i < 12; ++i) {
+            const fs::path file = tree() / ("mix" + std::to_string(i) + (i % 3 ? ".jpg" : ".png"));
+            if (i % 5 == 1)
+                test::writeImage(test::makeImage(80, 60,
+                                                 [i](int x, int y) {
+                                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
+                                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
+                                                 }),
+                                 file, i % 3 ? "jpg" : "png");
+            else
+                test::writeImage(test::photoLike(80, 60, i % 4), file, i % 3 ? "jpg" : "png");
+        }
+        test::writeImage(test::photoLike(80, 60, 1), *dir / "sought.png", "png");
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static fs::path tree() { return *dir / "tree"; }
+    static QString sought() { return platform::toText(*dir / "sought.png"); }
+
+    static test::TempDir* dir;
+};
+
+test::TempDir* CachedScan::dir = nullptr;
+
+TEST_P(CachedScan, ColdWarmAndNoCacheLookAlike) {
+    const test::TempDir cacheHome;
+    QuietWarnings warnings;
+    const Outcome none = runScan(GetParam(), sought(), platform::toText(tree()), nullptr);
+
+    auto cache = FeatureCache::open(cacheHome / "cache");
+    ASSERT_TRUE(cache);
+    const Outcome cold = runScan(GetParam(), sought(), platform::toText(tree()), cache);
+    const auto afterCold = cache->counters();
+    EXPECT_GT(afterCold.stored, 0u);
+    const Outcome warm = runScan(GetParam(), sought(), platform::toText(tree()), cache);
+    const auto afterWarm = cache->counters();
+
+    expectSameOutcome(none, cold);
+    expectSameOutcome(none, warm);
+    // The warm scan read every regular file from the cache, failures included.
+    EXPECT_EQ(afterWarm.misses, afterCold.misses);
+    EXPECT_GT(afterWarm.hits, afterCold.hits);
+    EXPECT_EQ(afterWarm.stored, afterCold.stored);
+    EXPECT_FALSE(none.rows.empty());
+    EXPECT_FALSE(none.diagnostics.isEmpty());
+    EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join('\n').toStdString();
+}
+
+TEST_P(CachedScan, ADamagedOrMissingCacheChangesNothingButTime) {
+    const test::TempDir cacheHome;
+    QuietWarnings warnings;
+    const Outcome none = runScan(GetParam(), sought(), platform::toText(tree()), nullptr);
+    runScan(GetParam(), sought(), platform::toText(tree()), FeatureCache::open(cacheHome / "cache"));
+
+    const fs::path file = cacheHome / "cache" / FeatureCache::kFileName;
+    test::writeText(file, std::string(std::size_t(fs::file_size(file)), 'x'));
+    expectSameOutcome(none, runScan(GetParam(), sought(), platform::toText(tree()),
+                                    FeatureCache::open(cacheHome / "cache")));
+    EXPECT_EQ(warnings.lines.size(), 1);
+
+    fs::remove_all(cacheHome / "cache");
+    test::writeText(cacheHome / "cache", "in the way");
+    expectSameOutcome(none, runScan(GetParam(), sought(), platform::toText(tree()),
+                                    FeatureCache::open(cacheHome / "cache")));
+    EXPECT_EQ(warnings.lines.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScan, CachedScan, ::testing::ValuesIn(kScans),
+                         [](const ::testing::TestParamInfo<ScanCase>& p) { return p.param.name; });
+
+// Files that change, move or have a second name between two scans.
+class CacheAndFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(root / "sub");
+        test::writeImage(test::photoLike(120, 90, 1), root / "a.png", "png");
+        test::writeImage(test::photoLike(120, 90, 2), root / "sub" / "b.jpg", "jpg");
+        test::writeImage(test::photoLike(120, 90, 1), dir / "sought.png", "png");
+        cache = FeatureCache::open(dir / "cache");
+        ASSERT_TRUE(cache);
+    }
+
+    // A dhash search of the whole tree listing every candidate.
+    Outcome search() {
+        return runScan(kScans[1], platform::toText(dir / "sought.png"), platform::toText(root), cache);
+    }
+    Outcome searchWithoutCache() {
+        return runScan(kScans[1], platform::toText(dir / "sought.png"), platform::toText(root), nullptr);
+    }
+
+    test::TempDir dir;
+    fs::path root = dir / "root";
+    std::shared_ptr<FeatureCache> cache;
+};
+
+TEST_F(CacheAndFiles, AFileReplacedInPlaceIsMeasuredAnew) {
+    const Outcome before = search();
+    ASSERT_EQ(before.rows.size(), 2u);
+    EXPECT_EQ(before.rows[0].texts[0], "100.0");
+    // New content under the same name.
+    test::writeImage(test::photoLike(120, 90, 7), root / "a.png", "png");
+    const auto misses = cache->counters().misses;
+    const Outcome after = search();
+    EXPECT_GT(cache->counters().misses, misses);
+    expectSameOutcome(after, searchWithoutCache());
+    EXPECT_NE(after.rows[0].texts[0], "100.0");
+}
+
+TEST_F(CacheAndFiles, RenamedAndMovedFilesAndHardLinksKeepTheirEntry) {
+    search();
+    fs::rename(root / "sub", root / "renamed");
+    fs::rename(root / "a.png", root / "renamed" / "moved.png");
+    std::error_code ec;
+    fs::create_hard_link(root / "renamed" / "moved.png", root / "link.png", ec);
+    if (ec)
+        GTEST_SKIP() << "no hard links here: " << ec.message();
+    const auto before = cache->counters();
+    const Outcome after = search();
+    // The sought picture and three candidates, all read from the cache: nothing decoded.
+    EXPECT_EQ(cache->counters().misses, before.misses);
+    EXPECT_EQ(cache->counters().hits, before.hits + 4);
+    expectSameOutcome(after, searchWithoutCache());
+    ASSERT_EQ(after.rows.size(), 3u);
+}
+
+TEST_F(CacheAndFiles, ACompletedWalkForgetsFilesItNoLongerFinds) {
+    search();
+    fs::remove(root / "sub" / "b.jpg");
+    search();
+    cache->flush();
+    EXPECT_EQ(cache->counters().pruned, 1u);
+    // The sought picture lies outside the scanned folder and keeps its entry.
+    const auto hits = cache->counters().hits;
+    search();
+    EXPECT_EQ(cache->counters().hits, hits + 2);
+}
+
+} // namespace
+} // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+TEST(CacheAndLinks, HardLinksMetLaterInTheSameScanAreNotDecodedAgain) {
+    test::TempDir dir;
+    const fs::path root = dir / "root";
+    for (int folder = 0; folder < 4; ++folder)
+        fs::create_directories(root / ("d" + std::to_string(folder)));
+    for (int i = 0; i < 6; ++i)
+        test::writeImage(test::photoLike(64, 48, i), root / "d0" / ("p" + std::to_string(i) + ".png"), "png");
+    std::error_code ec;
+    for (int folder = 1; folder < 4 && !ec; ++folder)
+        for (int i = 0; i < 6 && !ec; ++i)
+            fs::create_hard_link(root / "d0" / ("p" + std::to_string(i) + ".png"),
+                                 root / ("d" + std::to_string(folder)) / ("l" + std::to_string(i) + ".png"),
+                                 ec);
+    if (ec)
+        GTEST_SKIP() << "no hard links here: " << ec.message();
+    test::writeImage(test::photoLike(64, 48, 1), dir / "sought.png", "png");
+    auto cache = FeatureCache::open(dir / "cache");
+    ASSERT_TRUE(cache);
+    // One worker: each file is stored before the next is looked up.
+    const int threads = WorkerPool::instance().threadCount();
+    WorkerPool::instance().setThreadCount(0);
+    const Outcome cold =
+        runScan(kScans[1], platform::toText(dir / "sought.png"), platform::toText(root), cache);
+    WorkerPool::instance().setThreadCount(threads);
+    EXPECT_EQ(cold.rows.size(), 24u);
+    // The sought picture and six pictures; their 18 other names are hits.
+    EXPECT_EQ(cache->counters().stored, 7u);
+    EXPECT_EQ(cache->counters().hits, 18u);
+}
+
+} // namespace
+} // namespace vantorix
