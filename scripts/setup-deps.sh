@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libvips-dev libturbojpeg0-dev libjpeg62-turbo-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-translations-l10n fonts-noto-cjk xvfb xauth tzdata
+  libgtest-dev
+  qt6-translations-l10n fonts-noto-cjk tzdata
 )
 if [[ "${VANTORIX_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
+# Every source follows .clang-format; a file that does not fails the run before anything builds.
+find src tests bench fuzz resources \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_TESTS=ON
 cmake --build build-tests
 # Window tests run on the offscreen platform; the time zone fixes the expected time texts.

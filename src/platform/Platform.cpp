@@ -11,8 +11,10 @@
 #include <system_error>
 
 #ifdef _WIN32
+// clang-format off
+#include <windows.h> // before shellapi.h, which needs its types
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 #else
 #include <chrono>
 #include <fcntl.h>
