@@ -20,10 +20,11 @@ std::vector<fs::path> sources(const std::vector<fs::path>& roots) {
     std::vector<fs::path> out;
     for (const auto& root : roots) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             const auto ext = it->path().extension().string();
-            if (it->is_regular_file() && (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".JPG") &&
+            if (it->is_regular_file() &&
+                (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".JPG") &&
                 it->file_size() > 100 * 1024)
                 out.push_back(it->path());
         }

@@ -91,9 +91,10 @@ QLabel* caption(const QString& text, QWidget* parent, std::optional<QFont> font 
 
 QPushButton* colouredButton(const QString& text, const QString& colour, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; padding: 3px 8px; }"
-                                    "QPushButton:pressed { border-style: inset; }")
-                         .arg(colour));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; padding: 3px 8px; }"
+                       "QPushButton:pressed { border-style: inset; }")
+            .arg(colour));
     return b;
 }
 
@@ -104,7 +105,8 @@ int charsWide(const QWidget* w, int chars) {
 QPixmap toPixmap(const RgbaImage& picture) {
     if (picture.empty())
         return {};
-    QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 4, QImage::Format_RGBA8888);
+    QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 4,
+                 QImage::Format_RGBA8888);
     return QPixmap::fromImage(image.copy());
 }
 
@@ -112,7 +114,7 @@ QPixmap toPixmap(const RgbaImage& picture) {
 // view's own handling, because a click on a row that is already selected narrows the
 // selection only at the release; the preview must show the row that was clicked.
 class ResultView : public QTableView {
-public:
+  public:
     using QTableView::QTableView;
 
     std::function<void()> onLeftRelease;
@@ -337,7 +339,8 @@ void MainWindow::buildUpperArea(QWidget* frm) {
         total += widths[c];
     }
     const int frameWidth = 2 * m_tree->frameWidth();
-    m_tree->setFixedSize(total + frameWidth, header->sizeHint().height() + kVisibleRows * kRowHeight + frameWidth);
+    m_tree->setFixedSize(total + frameWidth,
+                         header->sizeHint().height() + kVisibleRows * kRowHeight + frameWidth);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const char id = columnId(section);
         runCommand("heading", [this, id] { headingClicked(m_state, id); });
@@ -434,9 +437,10 @@ void MainWindow::buildLowerArea(QWidget* frmBB) {
     auto* buttonImg = new QPushButton(QStringLiteral("开始搜图"), frmBBB1);
     m_buttonImg = buttonImg;
     buttonImg->setObjectName(QStringLiteral("button_img"));
-    buttonImg->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid #808080; }"
-                                            "QPushButton:pressed { border-style: inset; }")
-                                 .arg(kGreen));
+    buttonImg->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid #808080; }"
+                       "QPushButton:pressed { border-style: inset; }")
+            .arg(kGreen));
     buttonImg->setFixedWidth(charsWide(buttonImg, 10));
     buttonImg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     // While a scan runs the button stops it instead.
@@ -453,7 +457,8 @@ void MainWindow::buildLowerArea(QWidget* frmBB) {
 
 void MainWindow::bindLineEdit(QLineEdit* edit, QString BoundValues::*value) {
     edit->setText(m_state.values.*value);
-    connect(edit, &QLineEdit::textChanged, this, [this, value](const QString& text) { m_state.values.*value = text; });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, value](const QString& text) { m_state.values.*value = text; });
 }
 
 QWidget* MainWindow::buildBasicSearchTab() {
@@ -483,8 +488,10 @@ QWidget* MainWindow::buildBasicSearchTab() {
         panel->addWidget(row);
         return button;
     };
-    auto* pick1 = pathRow("frm_B01", kBlue, QStringLiteral("所寻【图片】的路径"), m_e1, "e1", QStringLiteral("图片选择"));
-    auto* pick2 = pathRow("frm_B02", kRed, QStringLiteral("搜索范围【文件夹】"), m_e2, "e2", QStringLiteral("路径选择"));
+    auto* pick1 = pathRow("frm_B01", kBlue, QStringLiteral("所寻【图片】的路径"), m_e1, "e1",
+                          QStringLiteral("图片选择"));
+    auto* pick2 = pathRow("frm_B02", kRed, QStringLiteral("搜索范围【文件夹】"), m_e2, "e2",
+                          QStringLiteral("路径选择"));
     bindLineEdit(m_e1, &BoundValues::var1);
     bindLineEdit(m_e2, &BoundValues::var2);
     connect(pick1, &QPushButton::clicked, this, [this] { selectPath1(); });
@@ -545,7 +552,8 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     m_numberChosen = new QComboBox(frmB1);
     m_numberChosen->setObjectName(QStringLiteral("numberChosen"));
     m_numberChosen->addItems({QStringLiteral("特征码识图（纹理）"), QStringLiteral("直方图识图（灰度明暗）"),
-                              QStringLiteral("主色调识图（色调）"), QStringLiteral("文件名相似度（文件名）")});
+                              QStringLiteral("主色调识图（色调）"),
+                              QStringLiteral("文件名相似度（文件名）")});
     m_numberChosen->setCurrentIndex(0);
     m_numberChosen->setMinimumContentsLength(16);
     connect(m_numberChosen, &QComboBox::currentIndexChanged, this,
@@ -555,7 +563,8 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     auto* bw = colouredButton(QStringLiteral("找出路径内所有黑白图片"), kYellow, frmB1);
     m_bwButton = bw;
     bw->setObjectName(QStringLiteral("bwButton"));
-    connect(bw, &QPushButton::clicked, this, [this] { runCommand("SearchBW", [this] { SearchBW(m_state); }); });
+    connect(bw, &QPushButton::clicked, this,
+            [this] { runCommand("SearchBW", [this] { SearchBW(m_state); }); });
     grid->addWidget(bw, 1, 2, west);
 
     auto* c11 = new QCheckBox(QStringLiteral("go！自动执行筛选"), frmB1);
@@ -579,7 +588,8 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     auto* repeat = colouredButton(QStringLiteral("查路径内所有重复图片（纹理）"), kYellow, frmB1);
     m_repeatButton = repeat;
     repeat->setObjectName(QStringLiteral("repeatButton"));
-    connect(repeat, &QPushButton::clicked, this, [this] { runCommand("SearchRepeat", [this] { SearchRepeat(m_state); }); });
+    connect(repeat, &QPushButton::clicked, this,
+            [this] { runCommand("SearchRepeat", [this] { SearchRepeat(m_state); }); });
     grid->addWidget(repeat, 2, 2, west);
     auto* filter = colouredButton(QStringLiteral("开始筛选上方表格"), kYellow, frmB1);
     filter->setObjectName(QStringLiteral("sieveButton"));
@@ -607,7 +617,8 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
     heightEdit->setObjectName(QStringLiteral("heightEntry"));
     heightEdit->setFixedWidth(charsWide(heightEdit, 5));
     bindLineEdit(heightEdit, &BoundValues::var8_2);
-    grid->addWidget(pairCell(widthEdit, caption(QStringLiteral("（横*竖）"), nullptr, ft1()), heightEdit), 2, 6);
+    grid->addWidget(pairCell(widthEdit, caption(QStringLiteral("（横*竖）"), nullptr, ft1()), heightEdit), 2,
+                    6);
 
     auto* save = colouredButton(QStringLiteral("保存所有结果至【文件夹】路径下‘saveP’文件夹"), kRed, frmB1);
     save->setObjectName(QStringLiteral("saveButton"));

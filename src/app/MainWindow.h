@@ -34,50 +34,50 @@ struct BuiltinFiles {
 // commands use. Commands run on this thread and may nest inside processEvents().
 class MainWindow : public QWidget, public Window {
     Q_OBJECT
-public:
+  public:
     // `today` gives the default date range of the filter.
-  explicit MainWindow(const QDate& today, const BuiltinFiles& files = BuiltinFiles(),
-                      QWidget* parent = nullptr);
-  ~MainWindow() override;
+    explicit MainWindow(const QDate& today, const BuiltinFiles& files = BuiltinFiles(),
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-  AppState& state() { return m_state; }
+    AppState& state() { return m_state; }
 
-  // Where refusals that the desktop reports late find the window, while it exists.
-  struct LateRefusals;
+    // Where refusals that the desktop reports late find the window, while it exists.
+    struct LateRefusals;
 
-  // Window
-  void setStatusText(const QString& text) override;
-  void setProgressText(const QString& text) override;
-  void selectTab(int index) override;
-  void messageBox(const QString& title, const QString& message) override;
-  void processEvents() override;
-  bool closing() const override { return m_closing; }
-  void scanStarted() override;
-  void scanEnded() override;
-  bool stopRequested() const override { return m_stopRequested; }
-  void showPreview(Preview which, const RgbaImage& picture) override;
-  void openDocument(const std::filesystem::path& file) override;
-  void showFolder(const std::filesystem::path& folder) override;
+    // Window
+    void setStatusText(const QString& text) override;
+    void setProgressText(const QString& text) override;
+    void selectTab(int index) override;
+    void messageBox(const QString& title, const QString& message) override;
+    void processEvents() override;
+    bool closing() const override { return m_closing; }
+    void scanStarted() override;
+    void scanEnded() override;
+    bool stopRequested() const override { return m_stopRequested; }
+    void showPreview(Preview which, const RgbaImage& picture) override;
+    void openDocument(const std::filesystem::path& file) override;
+    void showFolder(const std::filesystem::path& folder) override;
 
-  // The choosers of the two path buttons.
-  void selectPath1();
-  void selectPath();
+    // The choosers of the two path buttons.
+    void selectPath1();
+    void selectPath();
 
-  // Runs a command; a failure outside any guard ends only that command, with a box.
-  void runCommand(const char* name, const std::function<void()>& command);
+    // Runs a command; a failure outside any guard ends only that command, with a box.
+    void runCommand(const char* name, const std::function<void()>& command);
 
-  // Asks the running scan to stop (the start button and Esc while a scan runs).
-  void requestStop();
+    // Asks the running scan to stop (the start button and Esc while a scan runs).
+    void requestStop();
 
-  // Puts the window where it opens when the free area of the screen allows, else moves
-  // (and if need be shrinks) it so that all of it is visible there.
-  void placeOnScreen(const QRect& available);
+    // Puts the window where it opens when the free area of the screen allows, else moves
+    // (and if need be shrinks) it so that all of it is visible there.
+    void placeOnScreen(const QRect& available);
 
-protected:
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildUpperArea(QWidget* frm);
     void buildLowerArea(QWidget* frmBB);
     QWidget* buildBasicSearchTab();

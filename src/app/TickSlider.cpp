@@ -29,12 +29,13 @@ class LongSlider : public QSlider {
 // The tick values, each centred under its tick. It spans the whole TickSlider, wider than
 // the slider by half the widest value on each side, so the end values are drawn whole.
 class TickValues : public QWidget {
-public:
-    TickValues(QSlider* slider, int interval, QWidget* parent) : QWidget(parent), m_slider(slider), m_interval(interval) {
+  public:
+    TickValues(QSlider* slider, int interval, QWidget* parent)
+        : QWidget(parent), m_slider(slider), m_interval(interval) {
         setFixedHeight(fontMetrics().height());
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QStyleOptionSlider opt;
@@ -42,7 +43,8 @@ protected:
         opt.orientation = Qt::Horizontal;
         opt.minimum = m_slider->minimum();
         opt.maximum = m_slider->maximum();
-        const QRect handle = m_slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, m_slider);
+        const QRect handle =
+            m_slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, m_slider);
         const int span = m_slider->width() - handle.width();
         const int origin = m_slider->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
         for (int v = m_slider->minimum(); v <= m_slider->maximum(); v += m_interval) {
@@ -61,7 +63,8 @@ protected:
 
 } // namespace
 
-TickSlider::TickSlider(const QString& label, int minimum, int maximum, int tickInterval, int length, QWidget* parent)
+TickSlider::TickSlider(const QString& label, int minimum, int maximum, int tickInterval, int length,
+                       QWidget* parent)
     : QWidget(parent) {
     const int widestValue = std::max(fontMetrics().horizontalAdvance(QString::number(minimum)),
                                      fontMetrics().horizontalAdvance(QString::number(maximum)));

@@ -31,7 +31,7 @@ struct BoundValues {
 
 // The window-wide state the commands work on, for the whole run.
 class AppState {
-public:
+  public:
     explicit AppState(Window& window);
 
     Window& window;

@@ -84,8 +84,9 @@ void ResultTable::reorder(const std::vector<int>& order) {
 
 const std::array<QString, kColumnCount>& ResultTable::headings() {
     static const std::array<QString, kColumnCount> h = {
-        QStringLiteral("相似度"), QStringLiteral("路径"),      QStringLiteral("文件名"), QStringLiteral("文件格式"),
-        QStringLiteral("文件大小KB"), QStringLiteral("尺寸"), QStringLiteral("修改时间"), QStringLiteral("备注"),
+        QStringLiteral("相似度"),   QStringLiteral("路径"),       QStringLiteral("文件名"),
+        QStringLiteral("文件格式"), QStringLiteral("文件大小KB"), QStringLiteral("尺寸"),
+        QStringLiteral("修改时间"), QStringLiteral("备注"),
     };
     return h;
 }

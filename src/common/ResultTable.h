@@ -38,7 +38,7 @@ char columnId(int index);
 // identifiers and, through the persistent indexes, the view's selection.
 class ResultTable : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit ResultTable(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -61,7 +61,7 @@ public:
 
     static const std::array<QString, kColumnCount>& headings();
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         ResultRow row;

@@ -27,7 +27,7 @@ std::optional<QDate> readDate(const QString& text);
 
 // The same readings for callers whose failure ends the command: they throw ReadError.
 class ReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 long long wholeNumberOrThrow(const QString& text);

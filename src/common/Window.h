@@ -14,7 +14,7 @@ enum class Preview { Upper, Lower };
 // the command-line program pass their own. Message boxes return when the user closed
 // them; the answer is never used.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     virtual void setStatusText(const QString& text) = 0;   // label3

@@ -14,12 +14,12 @@ struct GridSize {
     int w;
     int h;
 };
-inline constexpr GridSize kGridFine{51, 50};  // 2500-bit codes, the whole-tree search
-inline constexpr GridSize kGridCoarse{7, 6};  // 36-bit codes, single folder and duplicate groups
+inline constexpr GridSize kGridFine{51, 50}; // 2500-bit codes, the whole-tree search
+inline constexpr GridSize kGridCoarse{7, 6}; // 36-bit codes, single folder and duplicate groups
 
 // A difference code: bit x * h + y is 1 when pixel (x + 1, y) is darker than pixel (x, y).
 class DiffCode {
-public:
+  public:
     DiffCode() = default;
     // A code of `bits` bits kept as words, bit i in bit i % 64 of word i / 64.
     DiffCode(std::vector<std::uint64_t> words, int bits) : m_words(std::move(words)), m_bits(bits) {}
@@ -29,14 +29,14 @@ public:
     const std::vector<std::uint64_t>& words() const { return m_words; }
     bool operator==(const DiffCode&) const = default;
 
-private:
+  private:
     std::vector<std::uint64_t> m_words;
     int m_bits = 0;
 };
 
 // The difference hash. Never instantiated; the scans reach it as `_dhash`.
 class Dhash {
-public:
+  public:
     Dhash() = delete;
 
     // `img` must be exactly `size`.

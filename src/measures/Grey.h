@@ -12,7 +12,9 @@ struct GreyImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;
 
-    std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    std::uint8_t at(int x, int y) const {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
 };
 
 // ITU-R BT.601 luma of each pixel's red, green and blue, rounded to nearest; alpha plays no part.

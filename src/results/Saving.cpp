@@ -57,7 +57,7 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 // the file system ignores letter case or the search folder text changed between rows to
 // another name of the same folder, so "the same file" is decided by the file system.
 class WrittenFiles {
-public:
+  public:
     // True when `destination` holds the copy of a file other than `source` made by this save.
     bool takenByOther(const fs::path& destination, const fs::path& source) const {
         const auto range = m_byName.equal_range(key(destination));
@@ -71,7 +71,7 @@ public:
         m_byName.emplace(key(destination), std::make_pair(destination, source));
     }
 
-private:
+  private:
     static QString key(const fs::path& file) { return platform::toText(file.filename()).toCaseFolded(); }
     std::multimap<QString, std::pair<fs::path, fs::path>> m_byName;
 };

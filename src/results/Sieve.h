@@ -28,7 +28,7 @@ struct SieveLimits {
 bool rowPasses(const ResultRow& row, const SieveLimits& limits);
 
 // A row's values as the filter reads them; each throws ReadError when unreadable.
-double rowSizeKb(const ResultRow& row);   // column e
+double rowSizeKb(const ResultRow& row);    // column e
 long long rowWidth(const ResultRow& row);  // column f before its "*"
 long long rowHeight(const ResultRow& row); // column f after its "*"
 QDate rowDate(const ResultRow& row);       // column g up to its first blank

@@ -35,7 +35,8 @@ bool isCandidate(const QString& fileName) {
 }
 
 QString baseNameOf(const QString& pathText) {
-    const qsizetype slash = std::max(pathText.lastIndexOf(QLatin1Char('/')), pathText.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash =
+        std::max(pathText.lastIndexOf(QLatin1Char('/')), pathText.lastIndexOf(QLatin1Char('\\')));
     return pathText.mid(slash + 1);
 }
 

@@ -45,10 +45,11 @@ void _S_Repeat(AppState& state) {
             return features->get(c.path, compute).number;
         },
         state.window);
-    scanLoop<std::uint64_t>(state, pipeline, kProgressWalk, [&](const Candidate& c, const std::uint64_t& code) {
-        pictures.push_back(Coded{c.folderText, c.name, c.path});
-        codes.push_back(code);
-    });
+    scanLoop<std::uint64_t>(state, pipeline, kProgressWalk,
+                            [&](const Candidate& c, const std::uint64_t& code) {
+                                pictures.push_back(Coded{c.folderText, c.name, c.path});
+                                codes.push_back(code);
+                            });
     // The user closed the window: the program is ending, and a partial listing helps no one.
     // A scan the user stopped goes on to group the pictures coded so far.
     if (state.window.closing())

@@ -41,7 +41,8 @@ void TreeWalk::listFolder(const Folder& folder) {
             // A link to a folder counts as a folder but is not entered.
             std::error_code linkError;
             if (!entry.is_symlink(linkError))
-                subfolders.push_back(Folder{platform::joinText(folder.text, platform::toText(name)), folder.path / name});
+                subfolders.push_back(
+                    Folder{platform::joinText(folder.text, platform::toText(name)), folder.path / name});
             continue;
         }
         if (isCandidate(platform::toText(name)))

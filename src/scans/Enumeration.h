@@ -15,17 +15,17 @@ struct Candidate {
     QString folderText; // column b
     QString name;       // file name as text
     std::filesystem::path path;
-    QString pathText;   // folderText joined with name
+    QString pathText; // folderText joined with name
 };
 
 // The whole-tree walk: depth first, each folder's files (in listing order) before its
 // subfolders; links to folders are not entered; folders that cannot be listed are skipped.
 class TreeWalk {
-public:
+  public:
     explicit TreeWalk(const QString& folderText);
     std::optional<Candidate> next();
 
-private:
+  private:
     struct Folder {
         QString text;
         std::filesystem::path path;

@@ -249,8 +249,8 @@ struct PairFinder {
     }
 };
 
-std::optional<DistinctGroups> groupsFromPairs(const DistinctCodes& d, int threads, std::uint64_t comparisonBudget,
-                                              std::uint64_t pairBudget) {
+std::optional<DistinctGroups> groupsFromPairs(const DistinctCodes& d, int threads,
+                                              std::uint64_t comparisonBudget, std::uint64_t pairBudget) {
     const std::size_t m = d.code.size();
     if (m >= kMaxItems)
         return std::nullopt;
@@ -271,8 +271,16 @@ std::optional<DistinctGroups> groupsFromPairs(const DistinctCodes& d, int thread
     std::vector<PairFinder> finders;
     finders.reserve(std::size_t(threads));
     for (int t = 0; t < threads; ++t)
-        finders.push_back(PairFinder{items, comparisonBudget / std::uint64_t(threads),
-                                     pairBudget / std::uint64_t(threads), abandoned, {}, 0, {}, {}, {}, {}});
+        finders.push_back(PairFinder{items,
+                                     comparisonBudget / std::uint64_t(threads),
+                                     pairBudget / std::uint64_t(threads),
+                                     abandoned,
+                                     {},
+                                     0,
+                                     {},
+                                     {},
+                                     {},
+                                     {}});
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
     auto work = [&](int t) {
         try {
@@ -466,8 +474,8 @@ Grouping groupFast(const std::vector<std::uint64_t>& codes) {
     const std::uint64_t m = d.code.size();
     // Random codes need about 160 comparisons and one pair per code; codes packed so densely
     // that far more are needed have few leaders, which the leader index handles well.
-    std::optional<DistinctGroups> g = groupsFromPairs(d, defaultThreads(d.code.size()), 1024 * m + (1u << 24),
-                                                      8 * m + (1u << 20));
+    std::optional<DistinctGroups> g =
+        groupsFromPairs(d, defaultThreads(d.code.size()), 1024 * m + (1u << 24), 8 * m + (1u << 20));
     if (!g)
         g = groupsFromLeaderIndex(d);
     return toPictures(d, *g);

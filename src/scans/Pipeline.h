@@ -28,9 +28,8 @@ CandidateSource listSource(std::vector<Candidate> candidates);
 // Candidates are enumerated on the window thread, measured on the worker pool a few
 // ahead, and handed back strictly in enumeration order. While the window thread waits for
 // the next result it keeps processing events.
-template <class Result>
-class OrderedPipeline {
-public:
+template <class Result> class OrderedPipeline {
+  public:
     using Work = std::function<Result(const Candidate&)>;
     struct Item {
         Candidate candidate;
@@ -63,7 +62,7 @@ public:
     // True once every candidate of the source was handed out: the enumeration was complete.
     bool finished() const { return m_exhausted && m_inFlight.empty(); }
 
-private:
+  private:
     struct Slot {
         Candidate candidate;
         std::mutex mutex;

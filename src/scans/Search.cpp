@@ -26,8 +26,8 @@ void runSearch(AppState& state, CandidateSource source, Scorer scorer, const QSt
             // The threshold is read afresh at every comparison: moving the slider mid-scan counts.
             const long long threshold = wholeNumberOrThrow(state.values.var3);
             if (r.score >= double(threshold))
-                treePrint(state.tree, roundHalfEven(r.score, 2), RowSource{c.folderText, c.name, c.path, r.width, r.height},
-                          QString());
+                treePrint(state.tree, roundHalfEven(r.score, 2),
+                          RowSource{c.folderText, c.name, c.path, r.width, r.height}, QString());
         },
         [&state](const Candidate& c) { state.ERRORlist.append(c.pathText); });
     if (features && pipeline.finished())
@@ -242,7 +242,8 @@ void start(AppState& state) {
     if (v.var4_1)
         sieve(state);
     if (!state.ERRORlist.isEmpty())
-        w.messageBox(QStringLiteral("有些后缀名与实际格式不符的无法处理的图片"), state.ERRORlist.join(QLatin1Char('\n')));
+        w.messageBox(QStringLiteral("有些后缀名与实际格式不符的无法处理的图片"),
+                     state.ERRORlist.join(QLatin1Char('\n')));
 }
 
 } // namespace vantorix

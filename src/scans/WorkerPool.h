@@ -12,7 +12,7 @@ namespace vantorix {
 // The threads that open, decode and measure candidates ahead of the window thread.
 // With zero threads, work runs inline on the caller's thread.
 class WorkerPool {
-public:
+  public:
     static WorkerPool& instance();
 
     // 0 runs everything inline. Default: one per core. When the pool is already running,
@@ -25,7 +25,7 @@ public:
 
     ~WorkerPool();
 
-private:
+  private:
     WorkerPool();
     void start();
     void run();

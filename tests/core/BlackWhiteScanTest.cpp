@@ -23,7 +23,7 @@ ResultRow placeholderRow() {
 }
 
 class BlackWhiteScanTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state.tree.append(placeholderRow());
         state.ERRORlist = QStringList{QStringLiteral("from an earlier search")};

@@ -10,9 +10,9 @@ TEST(ExtensionRule, StemAndExtension) {
         const char* stem;
         const char* extension;
     } cases[] = {
-        {"cat.JPG", "cat", ".JPG"},     {"a.b.png", "a.b", ".png"}, {".hidden.png", ".hidden", ".png"},
-        {".png", ".png", ""},           {"..png", "..png", ""},     {"photo.", "photo", "."},
-        {"noext", "noext", ""},         {"a..png", "a.", ".png"},   {"猫咪.jpeg", "猫咪", ".jpeg"},
+        {"cat.JPG", "cat", ".JPG"}, {"a.b.png", "a.b", ".png"}, {".hidden.png", ".hidden", ".png"},
+        {".png", ".png", ""},       {"..png", "..png", ""},     {"photo.", "photo", "."},
+        {"noext", "noext", ""},     {"a..png", "a.", ".png"},   {"猫咪.jpeg", "猫咪", ".jpeg"},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -24,7 +24,8 @@ TEST(ExtensionRule, StemAndExtension) {
 TEST(CandidateTest, ExactExtensionsOnly) {
     for (const char* yes : {"a.jpg", "a.jpeg", "a.png", "a.JPG", "a.JPEG", "a.PNG", "x.y.PNG", ".h.jpg"})
         EXPECT_TRUE(isCandidate(QString::fromUtf8(yes))) << yes;
-    for (const char* no : {"a.Png", "a.Jpg", "a.jPEG", ".png", "..jpg", "a.bmp", "a.gif", "a.", "jpg", "a.jpg.txt"})
+    for (const char* no :
+         {"a.Png", "a.Jpg", "a.jPEG", ".png", "..jpg", "a.bmp", "a.gif", "a.", "jpg", "a.jpg.txt"})
         EXPECT_FALSE(isCandidate(QString::fromUtf8(no))) << no;
 }
 

@@ -1,5 +1,5 @@
-#include "image/Picture.h"
 #include "measures/Dhash.h"
+#include "image/Picture.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ TEST(Dhash, IdenticalCopiesAndAlphaGiveDistanceZero) {
     const auto a = Picture::open(dir / "a.jpg"), b = Picture::open(dir / "b.jpg");
     EXPECT_EQ(Dhash::classfiy_dHash(a, b, kGridFine), 0);
     EXPECT_EQ(Dhash::classfiy_dHash(a, a, kGridCoarse), 0);
-    EXPECT_EQ(Dhash::classfiy_dHash(Picture::open(dir / "c.png"), Picture::open(dir / "d.png"), kGridCoarse), 0);
+    EXPECT_EQ(Dhash::classfiy_dHash(Picture::open(dir / "c.png"), Picture::open(dir / "d.png"), kGridCoarse),
+              0);
 }
 
 TEST(Dhash, ARecompressedRescaledCopyStaysClose) {

@@ -1,5 +1,5 @@
-#include "platform/Platform.h"
 #include "scans/Enumeration.h"
+#include "platform/Platform.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,9 @@ TEST(TreeWalk, FilesOfAFolderBeforeItsSubfoldersDepthFirst) {
         names.push_back(c.name);
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0], "1.jpg");
-    const auto posOf = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    const auto posOf = [&](const char* n) {
+        return std::find(names.begin(), names.end(), n) - names.begin();
+    };
     // b and its subfolder are walked completely before or after c, never interleaved.
     const auto b2 = posOf("2.png"), b3 = posOf("3.JPG"), c4 = posOf("4.jpeg");
     EXPECT_EQ(b3, b2 + 1);

@@ -1,5 +1,5 @@
-#include "common/Text.h"
 #include "scans/Grouping.h"
+#include "common/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +87,14 @@ TEST(Grouping, SmallCases) {
         // The second picture lies within 2 of the third, a later leader, but stays with the first.
         {"first leader keeps its member", {0, ones(4), ones(6)}, {0, 0, 2}, {100, groupSimilarity(4), 100}},
         // A later copy of a member follows the member's leader at the member's distance.
-        {"copy of a member", {ones(2), 0, ones(7), 0}, {0, 0, 2, 0}, {100, groupSimilarity(2), 100, groupSimilarity(2)}},
-        {"highest bits", {kGroupCodeMask, kGroupCodeMask ^ 0xF00000000ull}, {0, 0}, {100, groupSimilarity(4)}},
+        {"copy of a member",
+         {ones(2), 0, ones(7), 0},
+         {0, 0, 2, 0},
+         {100, groupSimilarity(2), 100, groupSimilarity(2)}},
+        {"highest bits",
+         {kGroupCodeMask, kGroupCodeMask ^ 0xF00000000ull},
+         {0, 0},
+         {100, groupSimilarity(4)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,7 +26,7 @@ void writeCutJpeg(const fs::path& file) {
 // The sought picture outside the searched tree; inside it an identical copy under the same
 // name, a black picture in a subfolder, a text file and a damaged JPEG.
 class MeasureSearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::writeImage(test::solid(64, 48, 255, 0, 0), dir / "cat01.png", "png");
         fs::create_directories(dir / "tree" / "sub");

@@ -38,7 +38,9 @@ class ReentryTest : public ::testing::Test {
         outerOrder = walk(outer);
     }
 
-    std::vector<Candidate> walk(const fs::path& folder) const { return test::walkOrder(platform::toText(folder)); }
+    std::vector<Candidate> walk(const fs::path& folder) const {
+        return test::walkOrder(platform::toText(folder));
+    }
 
     // The pictures of a walk order, leaving out the unreadable file.
     static std::vector<fs::path> pictures(const std::vector<Candidate>& order, std::size_t from = 0) {

@@ -41,6 +41,7 @@ TEST(Resample, SolidStaysSolidAndSizeIsExact) {
     ASSERT_EQ(out.width, 7);
     ASSERT_EQ(out.height, 6);
     for (std::size_t i = 0; i < out.pixels.size(); i += 4)
-        EXPECT_EQ((std::array<int, 4>{out.pixels[i], out.pixels[i + 1], out.pixels[i + 2], out.pixels[i + 3]}),
-                  (std::array<int, 4>{10, 200, 30, 255}));
+        EXPECT_EQ(
+            (std::array<int, 4>{out.pixels[i], out.pixels[i + 1], out.pixels[i + 2], out.pixels[i + 3]}),
+            (std::array<int, 4>{10, 200, 30, 255}));
 }

@@ -1,5 +1,5 @@
-#include "platform/Platform.h"
 #include "scans/ResultRows.h"
+#include "platform/Platform.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ TEST(ResultRows, SizeTexts) {
     const struct {
         std::uintmax_t bytes;
         const char* text;
-    } cases[] = {{1152, "1.12"}, {1408, "1.38"}, {102400, "100.0"}, {1000, "0.98"}, {102399, "100.0"}, {0, "0.0"},
-                 {1024, "1.0"},  {1536, "1.5"}};
+    } cases[] = {{1152, "1.12"},    {1408, "1.38"}, {102400, "100.0"}, {1000, "0.98"},
+                 {102399, "100.0"}, {0, "0.0"},     {1024, "1.0"},     {1536, "1.5"}};
     for (const auto& c : cases)
         EXPECT_EQ(sizeText(c.bytes).toStdString(), c.text) << c.bytes;
 }

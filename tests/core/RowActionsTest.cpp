@@ -16,18 +16,20 @@ using test::DiagnosticCapture;
 using test::FakeWindow;
 
 class RowActionsTest : public ::testing::Test {
-protected:
+  protected:
     // A picture of the given size in its own folder, listed as a scan would.
     fs::path list(const std::string& folder, int width, int height) {
         const fs::path dirPath = dir / folder;
         fs::create_directories(dirPath);
         const fs::path file = dirPath / "pic.png";
         test::writeImage(test::photoLike(width, height, width), file, "png");
-        treePrint(state.tree, 100.0, RowSource{platform::toText(dirPath), "pic.png", file, width, height}, {});
+        treePrint(state.tree, 100.0, RowSource{platform::toText(dirPath), "pic.png", file, width, height},
+                  {});
         return file;
     }
     void select(int row) {
-        state.selection.select(state.tree.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        state.selection.select(state.tree.index(row, 0),
+                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     void runAll() {
         treeviewClick(state);

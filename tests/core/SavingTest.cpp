@@ -21,7 +21,7 @@ using test::writeText;
 const QString kSaved = QStringLiteral("图片已成功加前缀fand_保存");
 
 class SavingTest : public ::testing::Test {
-protected:
+  protected:
     SavingTest() {
         fs::create_directories(search);
         state.values.var2 = platform::toText(search);
@@ -32,8 +32,8 @@ protected:
         fs::create_directories(dirPath);
         const fs::path file = dirPath / name;
         writeText(file, content);
-        treePrint(state.tree, 100.0, RowSource{platform::toText(dirPath), platform::toText(file.filename()), file, 1, 1},
-                  {});
+        treePrint(state.tree, 100.0,
+                  RowSource{platform::toText(dirPath), platform::toText(file.filename()), file, 1, 1}, {});
         return file;
     }
     std::set<std::string> saved() const {
@@ -71,7 +71,8 @@ TEST_F(SavingTest, CopiesEveryRowWithItsOwnBox) {
     EXPECT_EQ(readBytes(search / "saveP" / "fand_cat.jpg"), "first");
     EXPECT_EQ(readBytes(search / "saveP" / "fand_dog.png"), "second");
     ASSERT_EQ(diag.lines.size(), 2);
-    EXPECT_EQ(diag.lines[0], "copy " + platform::toText(a) + " -> " + platform::toText(search / "saveP" / "fand_cat.jpg"));
+    EXPECT_EQ(diag.lines[0],
+              "copy " + platform::toText(a) + " -> " + platform::toText(search / "saveP" / "fand_cat.jpg"));
 }
 
 TEST_F(SavingTest, SameNameFromTwoFoldersKeepsBothAndALaterSaveReplacesThem) {
@@ -126,7 +127,9 @@ TEST_F(SavingTest, SearchFolderIsReadForEveryRow) {
     list("one", "a.jpg", "a");
     list("one", "b.jpg", "b");
     const fs::path other = dir / "deep" / "er";
-    window.onMessageBox = [&](const QString&, const QString&) { state.values.var2 = platform::toText(other); };
+    window.onMessageBox = [&](const QString&, const QString&) {
+        state.values.var2 = platform::toText(other);
+    };
     saveP(state);
     EXPECT_TRUE(fs::exists(search / "saveP" / "fand_a.jpg"));
     EXPECT_EQ(readBytes(other / "saveP" / "fand_b.jpg"), "b");

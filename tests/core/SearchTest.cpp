@@ -34,7 +34,7 @@ TEST(SearchScores, BoundariesAgreeWithExactArithmetic) {
 }
 
 class SearchCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         photo = test::photoLike(640, 480, 11);
         test::writeImage(photo, dir / "sought.jpg", "jpg");
@@ -102,7 +102,8 @@ TEST_F(SearchCommand, WholeTreeSearchListsMatchesAndUnreadableFiles) {
     EXPECT_EQ(state.tree.cell(1, 3), ".png");
     EXPECT_GE(readDouble(state.tree.cell(1, 0)).value(), 85.0);
 
-    const QString fake = state.values.var2 + platform::pathSeparator() + "sub" + platform::pathSeparator() + "fake.jpg";
+    const QString fake =
+        state.values.var2 + platform::pathSeparator() + "sub" + platform::pathSeparator() + "fake.jpg";
     EXPECT_EQ(state.ERRORlist, QStringList{fake});
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].title, "有些后缀名与实际格式不符的无法处理的图片");
@@ -112,7 +113,8 @@ TEST_F(SearchCommand, WholeTreeSearchListsMatchesAndUnreadableFiles) {
     EXPECT_EQ(window.progress, "已处理3张");
     EXPECT_EQ(window.progressHistory.first(), "已处理1张");
     EXPECT_EQ(window.eventCalls >= 3, true);
-    EXPECT_TRUE(window.status.startsWith("耗时") && window.status.endsWith("秒")) << window.status.toStdString();
+    EXPECT_TRUE(window.status.startsWith("耗时") && window.status.endsWith("秒"))
+        << window.status.toStdString();
     ASSERT_EQ(window.previews.size(), 1u);
     EXPECT_EQ(window.previews[0].which, Preview::Upper);
     EXPECT_EQ(window.previews[0].width, 220);

@@ -15,7 +15,7 @@ namespace {
 using test::FakeWindow;
 
 class SieveTest : public ::testing::Test {
-protected:
+  protected:
     SieveTest() {
         BoundValues& v = state.values;
         v.var7 = "100";
@@ -40,7 +40,8 @@ protected:
     std::vector<std::uint64_t> ids() const { return test::rowIdentifiers(state.tree); }
     void selectAll() {
         for (int i = 0; i < state.tree.size(); ++i)
-            state.selection.select(state.tree.index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            state.selection.select(state.tree.index(i, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     FakeWindow window;
@@ -66,7 +67,8 @@ TEST_F(SieveTest, EveryBoundIsIncluded) {
         {"fullWidthDigits", "１２０.５", "１０２４*７６８", "2024-03-05 12:00:00", true},
     };
     for (const Case& c : cases)
-        add(QString::fromUtf8(c.name), QString::fromUtf8(c.size), QString::fromUtf8(c.dims), QString::fromUtf8(c.time));
+        add(QString::fromUtf8(c.name), QString::fromUtf8(c.size), QString::fromUtf8(c.dims),
+            QString::fromUtf8(c.time));
     sieve(state);
     QStringList expected;
     for (const Case& c : cases)
@@ -173,7 +175,8 @@ TEST_F(SieveTest, UnreadableRowValueFailsWhenReachedAndOtherColumnsAreNotRead) {
     state.tree.append(ResultRow{{"--", "/p", "tooSmall", ".jpg", "1.0", "garbage", "garbage", ""}, {}});
     sieve(state);
     EXPECT_EQ(names(), QStringList{"bw"});
-    state.tree.append(ResultRow{{"--", "/p", "noHeight", ".jpg", "500.0", "600", "2024-03-05 10:00:00", ""}, {}});
+    state.tree.append(
+        ResultRow{{"--", "/p", "noHeight", ".jpg", "500.0", "600", "2024-03-05 10:00:00", ""}, {}});
     const auto before = ids();
     EXPECT_THROW(sieve(state), ReadError);
     EXPECT_EQ(ids(), before);

@@ -1,6 +1,6 @@
+#include "results/Sorting.h"
 #include "common/AppState.h"
 #include "common/Text.h"
-#include "results/Sorting.h"
 #include "scans/ResultRows.h"
 #include "support/Fixtures.h"
 
@@ -15,7 +15,7 @@ namespace {
 using test::FakeWindow;
 
 class SortingTest : public ::testing::Test {
-protected:
+  protected:
     // A row whose numeric columns hold numbers, with the given texts in the named columns.
     std::uint64_t add(std::initializer_list<std::pair<char, QString>> cells) {
         ResultRow row;
@@ -62,14 +62,18 @@ TEST_F(SortingTest, TextSortOrdersByCodePoint) {
         QStringList ascending;
     };
     const Case cases[] = {
-        {'d', {".png", ".jpg", ".PNG", ".JPEG", ".jpeg", ".JPG"}, {".JPEG", ".JPG", ".PNG", ".jpeg", ".jpg", ".png"}},
+        {'d',
+         {".png", ".jpg", ".PNG", ".JPEG", ".jpeg", ".JPG"},
+         {".JPEG", ".JPG", ".PNG", ".jpeg", ".jpg", ".png"}},
         {'f', {"800*600", "1024*768"}, {"1024*768", "800*600"}},
-        {'g', {"2024-03-10 08:00:00", "2023-12-31 23:59:59", "2024-03-09 09:00:00"},
+        {'g',
+         {"2024-03-10 08:00:00", "2023-12-31 23:59:59", "2024-03-09 09:00:00"},
          {"2023-12-31 23:59:59", "2024-03-09 09:00:00", "2024-03-10 08:00:00"}},
         {'h', {"重复组2", "重复组10", "重复组1"}, {"重复组1", "重复组10", "重复组2"}},
         {'c', {"ab", "a", "B"}, {"B", "a", "ab"}},
         // U+FF01 is below U+1F600 although its UTF-16 unit is above the surrogates.
-        {'c', {QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\uFF01"), QString::fromUcs4(U"\uD7FF")},
+        {'c',
+         {QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\uFF01"), QString::fromUcs4(U"\uD7FF")},
          {QString::fromUcs4(U"\uD7FF"), QString::fromUcs4(U"\uFF01"), QString::fromUcs4(U"\U0001F600")}},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,7 @@ namespace {
 
 class HelpTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void twelveLinesInOrder() {
         const QStringList lines = vantorix::helpText().split(QLatin1Char('\n'));
         // Twelve lines, each ending with a line break, so an empty piece follows the last.
@@ -28,12 +28,16 @@ private Q_SLOTS:
         for (const char* credit : {"Vantorix", "感知哈希", "直方图"})
             QVERIFY2(lines[1].contains(QString::fromUtf8(credit)), credit);
         QCOMPARE(lines[2], QStringLiteral("帮助："));
-        QCOMPARE(lines[3], QStringLiteral("选定要找的图片，选定搜索的路径，单击“go按钮（注意更多功能中的筛选功能）”"));
-        QCOMPARE(lines[4],
-                 QStringLiteral("在“识图的结果”一栏中：【单击展示选定的图片，双击用系统默认软件打开选定的图片，右击打开目录】"));
-        QCOMPARE(lines[5], QStringLiteral("技巧：（想找特定主色调图片请自行油漆桶+色调识图）(文件筛选不多的话排序就好了) "));
+        QCOMPARE(lines[3],
+                 QStringLiteral("选定要找的图片，选定搜索的路径，单击“go按钮（注意更多功能中的筛选功能）”"));
+        QCOMPARE(lines[4], QStringLiteral("在“识图的结果”一栏中：【单击展示选定的图片，双击用系统默认软件打开"
+                                          "选定的图片，右击打开目录】"));
+        QCOMPARE(
+            lines[5],
+            QStringLiteral("技巧：（想找特定主色调图片请自行油漆桶+色调识图）(文件筛选不多的话排序就好了) "));
         QCOMPARE(lines[6], QStringLiteral("说明："));
-        QCOMPARE(lines[7], QStringLiteral("格式不符请自行【格式工厂】处理后来搜，默认支持格式：jpg、png、bmp、gif "));
+        QCOMPARE(lines[7],
+                 QStringLiteral("格式不符请自行【格式工厂】处理后来搜，默认支持格式：jpg、png、bmp、gif "));
         QCOMPARE(lines[8], QStringLiteral("自己做个工具图个方便，放出来大家一起方便~"));
         QCOMPARE(lines[9], QStringLiteral("更新日志："));
         QCOMPARE(lines[10], QStringLiteral("2019.5.21-修复单纯从后缀名判断文件类型导致读取失败进度卡死~"));

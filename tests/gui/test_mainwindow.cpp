@@ -33,8 +33,7 @@ class MainWindowTest : public QObject {
     };
     std::vector<Box> m_boxes;
 
-
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         m_boxes.clear();
         dialogs::setMessageHandler([this](const QString& t, const QString& m) { m_boxes.push_back({t, m}); });
@@ -53,9 +52,9 @@ private Q_SLOTS:
         QCOMPARE(p.mid(12, 4), QByteArray("IHDR"));
         QCOMPARE(qFromBigEndian<quint32>(p.constData() + 16), 224u); // width
         QCOMPARE(qFromBigEndian<quint32>(p.constData() + 20), 194u); // height
-        QCOMPARE(int(p[24]), 8);                                      // bits per channel
-        QCOMPARE(int(p[25]), 2);                                      // RGB
-        QCOMPARE(int(p[28]), 0);                                      // not interlaced
+        QCOMPARE(int(p[24]), 8);                                     // bits per channel
+        QCOMPARE(int(p[25]), 2);                                     // RGB
+        QCOMPARE(int(p[28]), 0);                                     // not interlaced
 
         QFile ico(QStringLiteral("_icon.ico"));
         QVERIFY(ico.open(QIODevice::ReadOnly));
@@ -91,7 +90,8 @@ private Q_SLOTS:
         QCOMPARE(test::child<QLineEdit>(w, "e2")->text(), QString());
         QVERIFY(!test::child<QCheckBox>(w, "c01")->isChecked());
         QVERIFY(!test::child<QCheckBox>(w, "c11")->isChecked());
-        QCOMPARE(test::child<QComboBox>(w, "numberChosen")->currentText(), QStringLiteral("特征码识图（纹理）"));
+        QCOMPARE(test::child<QComboBox>(w, "numberChosen")->currentText(),
+                 QStringLiteral("特征码识图（纹理）"));
         QCOMPARE(test::child<QComboBox>(w, "numberChosen")->count(), 4);
         auto* tabs = test::child<QTabWidget>(w, "tabControl");
         QCOMPARE(tabs->currentIndex(), 0);
@@ -108,7 +108,8 @@ private Q_SLOTS:
 
         auto* tree = test::child<QTableView>(w, "tree");
         QCOMPARE(tree->model()->rowCount(), 0);
-        const QStringList headings = {"相似度", "路径", "文件名", "文件格式", "文件大小KB", "尺寸", "修改时间", "备注"};
+        const QStringList headings = {"相似度",     "路径", "文件名",   "文件格式",
+                                      "文件大小KB", "尺寸", "修改时间", "备注"};
         const int widths[] = {50, 340, 80, 60, 75, 70, 140, 50};
         for (int c = 0; c < 8; ++c) {
             QCOMPARE(tree->model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
@@ -195,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(int(model->index(1, 3).data(Qt::TextAlignmentRole).toInt()), int(Qt::AlignCenter));
         QCOMPARE(test::child<QLabel>(w, "label4")->text(), QStringLiteral("已处理3张"));
         const QString status = test::child<QLabel>(w, "label3")->text();
-        QVERIFY2(status.startsWith(QStringLiteral("耗时")) && status.endsWith(QStringLiteral("秒")), qPrintable(status));
+        QVERIFY2(status.startsWith(QStringLiteral("耗时")) && status.endsWith(QStringLiteral("秒")),
+                 qPrintable(status));
         QCOMPARE(test::child<QLabel>(w, "label1")->pixmap().size(), QSize(250, 165));
         QCOMPARE(m_boxes.size(), std::size_t(1));
         QCOMPARE(m_boxes[0].title, QStringLiteral("有些后缀名与实际格式不符的无法处理的图片"));

@@ -51,13 +51,16 @@ class ResultListTest : public QObject {
             out.push_back(s.toDouble());
         return out;
     }
-    static QPoint rowPoint(QTableView* tree, int row) { return tree->visualRect(tree->model()->index(row, 2)).center(); }
+    static QPoint rowPoint(QTableView* tree, int row) {
+        return tree->visualRect(tree->model()->index(row, 2)).center();
+    }
     static void clickRow(QTableView* tree, int row, Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, rowPoint(tree, row));
     }
     static void clickHeading(QTableView* tree, int c) {
         QHeaderView* header = tree->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     static std::vector<int> selected(QTableView* tree) {
@@ -70,16 +73,18 @@ class ResultListTest : public QObject {
     // The file a row lists, from its folder, stem and extension columns.
     static fs::path rowFile(QTableView* tree, int row) {
         const auto* m = tree->model();
-        return platform::toPath(platform::joinText(m->index(row, 1).data().toString(),
-                                                   m->index(row, 2).data().toString() + m->index(row, 3).data().toString()));
+        return platform::toPath(
+            platform::joinText(m->index(row, 1).data().toString(),
+                               m->index(row, 2).data().toString() + m->index(row, 3).data().toString()));
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         m_boxes.clear();
         m_shell.clear();
         dialogs::setMessageHandler([this](const QString& t, const QString& m) { m_boxes.push_back({t, m}); });
-        dialogs::setShellHandler([this](dialogs::ShellRequest r, const fs::path& p) { m_shell.emplace_back(r, p); });
+        dialogs::setShellHandler(
+            [this](dialogs::ShellRequest r, const fs::path& p) { m_shell.emplace_back(r, p); });
     }
     void cleanup() {
         dialogs::setMessageHandler({});

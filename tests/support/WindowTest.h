@@ -13,8 +13,7 @@
 namespace vantorix::test {
 
 // The child of `w` with the object name `name`; a test without it cannot go on.
-template <class T>
-T* child(QWidget& w, const char* name) {
+template <class T> T* child(QWidget& w, const char* name) {
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     if (!found)
         qFatal("no child %s", name);
@@ -23,8 +22,7 @@ T* child(QWidget& w, const char* name) {
 
 // The main function of a window test: the image library, an application, a scratch working
 // folder for the files the program writes at start, and the workers stopped before exit.
-template <class Test>
-int runWindowTest(int argc, char** argv) {
+template <class Test> int runWindowTest(int argc, char** argv) {
     const TempDir cacheHome; // never the user's own feature cache
     qputenv("XDG_CACHE_HOME", cacheHome.text().toLocal8Bit());
     initImageLibrary(argv[0]);
