@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowSink.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -16,13 +18,6 @@ struct JpegHeader {
 
 // False when no complete frame header is found in `bytes`.
 bool readJpegHeader(std::string_view bytes, JpegHeader& header);
-
-// Receives decoded rows: `count` rows of width RGBA pixels, top to bottom.
-class RowSink {
-  public:
-    virtual ~RowSink() = default;
-    virtual void addRows(const std::uint8_t* rows, int count) = 0;
-};
 
 // The whole picture at full size as 8-bit RGBA, in the decoder's standard way (accurate DCT,
 // smooth chroma upsampling), handed to `sink` a few rows at a time: the same pixels as one

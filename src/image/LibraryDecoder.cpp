@@ -4,6 +4,7 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <string>
 
 using vips::VError;
@@ -121,15 +122,21 @@ std::pair<int, int> librarySize(const std::string& bytes) {
     });
 }
 
-void decodeWithLibrary(const LibrarySource& source, int width, int height, std::uint8_t* out) {
+void decodeWithLibrary(const LibrarySource& source, int width, int height, RowSink& sink) {
     guarded([&] {
         const VImage im = toRgba8(load(source, 1));
         if (im.width() != width || im.height() != height || im.bands() != 4 ||
             im.format() != VIPS_FORMAT_UCHAR)
             throw ImageError("unexpected pixel layout");
-        VImage target = VImage::new_from_memory(out, std::size_t(width) * std::size_t(height) * 4, width,
-                                                height, 4, VIPS_FORMAT_UCHAR);
-        im.write(target);
+        // Strips pulled top to bottom: the whole frame is never held.
+        constexpr int kStripRows = 16;
+        const vips::VRegion region = vips::VRegion::new_from_image(im);
+        for (int top = 0; top < height; top += kStripRows) {
+            const int rows = std::min(kStripRows, height - top);
+            region.prepare(0, top, width, rows);
+            for (int y = 0; y < rows; ++y)
+                sink.addRows(reinterpret_cast<const std::uint8_t*>(region.addr(0, top + y)), 1);
+        }
         return 0;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RgbaImage.h"
+#include "RowSink.h"
 #include "Sniff.h"
 
 #include <cstdint>
@@ -25,8 +26,8 @@ struct LibrarySource {
 std::pair<int, int> librarySize(const std::string& bytes);
 
 // The whole picture at full size, converted by the library's standard conversions to 8-bit
-// RGBA, rendered into `out` (width * height * 4 bytes).
-void decodeWithLibrary(const LibrarySource& source, int width, int height, std::uint8_t* out);
+// RGBA, handed to `sink` a strip at a time, computed on the calling thread.
+void decodeWithLibrary(const LibrarySource& source, int width, int height, RowSink& sink);
 
 // Exactly nw x nh with Lanczos-3, RGBA; a JPEG may be shrunk inside its decoder first (fine
 // for the eye, never used by the measures).

@@ -18,45 +18,18 @@ using namespace image;
 
 namespace {
 
-// Per-thread buffers reused from picture to picture: the file's bytes, and the full-size RGBA
-// frame of a picture the image library decodes (tens of megabytes for a large PNG, whose
-// fresh pages would cost as much as decoding a small picture).
-class Scratch {
-  public:
-    std::string bytes;
-
-    std::uint8_t* pixels(std::size_t n) {
-        if (n > m_capacity) {
-            m_pixels.reset();
-            m_pixels.reset(new std::uint8_t[n]);
-            m_capacity = n;
-        }
-        return m_pixels.get();
-    }
-    // The buffers of a giant picture are not kept for the rest of the run.
-    void trim() {
-        constexpr std::size_t keep = 64u << 20;
-        if (m_capacity > keep) {
-            m_pixels.reset();
-            m_capacity = 0;
-        }
-        if (bytes.capacity() > keep)
-            std::string().swap(bytes);
-    }
-
-  private:
-    std::unique_ptr<std::uint8_t[]> m_pixels;
-    std::size_t m_capacity = 0;
-};
-
-Scratch& scratch() {
-    thread_local Scratch buffers;
-    return buffers;
+// The file's bytes, in a per-thread buffer reused from picture to picture.
+std::string& fileBuffer() {
+    thread_local std::string bytes;
+    return bytes;
 }
 
-// Trims the scratch buffers however the decode ends.
-struct ScratchUse {
-    ~ScratchUse() { scratch().trim(); }
+// The buffer of a giant file is not kept for the rest of the run, however the decode ends.
+struct FileBufferUse {
+    ~FileBufferUse() {
+        if (fileBuffer().capacity() > (64u << 20))
+            std::string().swap(fileBuffer());
+    }
 };
 
 class ReducerSink : public RowSink {
@@ -86,15 +59,12 @@ struct Picture::Impl {
     // JPEG strips go to the reducer as they are decoded.
     RgbaImage reduced(int w, int h) const {
         Reducer reducer(width, height, w, h);
-        Scratch& buffers = scratch();
+        ReducerSink sink(reducer);
         if (kind == Kind::Jpeg && !cmykJpeg) {
-            readWhole(file, buffers.bytes);
-            ReducerSink sink(reducer);
-            decodeJpegRows(buffers.bytes, width, height, sink);
+            readWhole(file, fileBuffer());
+            decodeJpegRows(fileBuffer(), width, height, sink);
         } else {
-            std::uint8_t* out = buffers.pixels(std::size_t(width) * std::size_t(height) * 4);
-            decodeWithLibrary(librarySource(), width, height, out);
-            reducer.addRows(out, height);
+            decodeWithLibrary(librarySource(), width, height, sink);
         }
         return reducer.finish();
     }
@@ -166,7 +136,7 @@ void checkSize(int w, int h) {
 
 RgbaImage scaledRgba(const Picture& picture, int w, int h) {
     checkSize(w, h);
-    const ScratchUse use;
+    const FileBufferUse use;
     return picture.m_impl->reduced(w, h);
 }
 
@@ -179,7 +149,7 @@ RgbaImage fittedRgba(const Picture& picture, int boxW, int boxH) {
         w = std::clamp(int(std::lround(w * factor)), 1, boxW);
         h = std::clamp(int(std::lround(h * factor)), 1, boxH);
     }
-    const ScratchUse use;
+    const FileBufferUse use;
     return p.reduced(w, h);
 }
 
