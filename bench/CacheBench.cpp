@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
             start(state);
             const double whole = seconds(w0, Clock::now());
             const double cpu = selfCpuSeconds() - cpu0;
-            const QString status = window.findChild<QLabel*>(QStringLiteral("label3"))->text();
-            const double scan = status.mid(2, status.size() - 3).toDouble();
+            const QString statusText = window.findChild<QLabel*>(QStringLiteral("label3"))->text();
+            const double scan = statusText.mid(2, statusText.size() - 3).toDouble();
             add({"tree dhash, repeat (window scan)", scan, 2.0,
                  "whole command " + std::to_string(whole).substr(0, 5) + " s, cpu " +
                      std::to_string(cpu).substr(0, 5) + " s, rows " + std::to_string(state.tree.size())});

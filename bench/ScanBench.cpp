@@ -21,6 +21,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <turbojpeg.h>
 // clang-format on
 #include <vips/vips8>
 
@@ -144,11 +145,13 @@ void decodeJpegOnly(const std::string& data, std::vector<unsigned char>& strip) 
     jpeg_destroy_decompress(&info);
 }
 
-// Decodes every file at full size on `threads` threads, doing nothing else: JPEGs in strips,
-// the rest by the image library into memory.
-double decodeLimit(const std::vector<fs::path>& files, int threads) {
+// Decodes every file at full size on `threads` threads, doing nothing else: JPEGs into a whole
+// frame with TurboJPEG, or (`strips`) in strips, never holding the frame as the scans do; the
+// rest by the image library into memory.
+double decodeLimit(const std::vector<fs::path>& files, int threads, bool strips) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
+        tjhandle tj = tjInitDecompress();
         std::vector<unsigned char> strip;
         std::string data;
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
@@ -157,8 +160,13 @@ double decodeLimit(const std::vector<fs::path>& files, int threads) {
             in.seekg(0);
             in.read(data.data(), std::streamsize(data.size()));
             const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-            if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+            int w = 0, h = 0, sub = 0, cs = 0;
+            if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && strips) {
                 decodeJpegOnly(data, strip);
+            } else if (data.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+                       tjDecompressHeader3(tj, bytes, data.size(), &w, &h, &sub, &cs) == 0) {
+                strip.resize(std::size_t(w) * std::size_t(h) * 4);
+                tjDecompress2(tj, bytes, data.size(), strip.data(), w, 0, h, TJPF_RGBA, 0);
             } else {
                 try {
                     vips::VImage im = vips::VImage::new_from_buffer(
@@ -170,6 +178,7 @@ double decodeLimit(const std::vector<fs::path>& files, int threads) {
                 }
             }
         }
+        tjDestroy(tj);
     };
     const auto t0 = Clock::now();
     std::vector<std::thread> pool;
@@ -185,6 +194,7 @@ struct Row {
     double perSecond;        // over the scans alone, as the window's elapsed time counts
     double perSecondCommand; // over the whole commands, previews included
     double limit;            // 0: no decode limit applies
+    double stripLimit;       // the same decode in strips
     double goal;             // ratio to the limit, or pictures per second when there is no limit
     double peakMb;
     double gapMs;
@@ -212,7 +222,7 @@ int main(int argc, char** argv) {
                 corpus.files.size(), corpus.jpegs, sought.c_str(), threads);
 
     // Warm the page cache so every run reads from memory alike.
-    decodeLimit(corpus.files, threads);
+    decodeLimit(corpus.files, threads, true);
 
     BenchWindow window;
     AppState state(window);
@@ -220,8 +230,8 @@ int main(int argc, char** argv) {
     state.values.var2 = root;
     state.values.var3 = "0"; // list every candidate: the table's cost is part of the scan
 
-    const auto timeCommand = [&](const char* name, const std::function<void()>& command, double limit,
-                                 double goal, std::size_t count) {
+    const auto timeCommand = [&](const char* name, const std::function<void()>& command,
+                                 std::pair<double, double> limit, double goal, std::size_t count) {
         window.begin();
         resetPeakMemory();
         const auto t0 = Clock::now();
@@ -230,7 +240,8 @@ int main(int argc, char** argv) {
         return Row{name,
                    double(count) / window.scanSeconds(),
                    double(count) / whole,
-                   limit,
+                   limit.first,
+                   limit.second,
                    goal,
                    peakMemoryMb(),
                    window.longestGapMs(),
@@ -246,14 +257,17 @@ int main(int argc, char** argv) {
         };
     };
     // The limit is taken again before each scan, so that both see the machine alike.
-    const auto limit = [&] { return decodeLimit(corpus.files, 2); };
-    double l = limit();
+    const auto limitOf = [](const std::vector<fs::path>& files) {
+        return std::pair{decodeLimit(files, 2, false), decodeLimit(files, 2, true)};
+    };
+    const auto limit = [&] { return limitOf(corpus.files); };
+    auto l = limit();
     rows.push_back(timeCommand("feature code 51x50", search(0, false), l, 0.85, corpus.files.size()));
     l = limit();
     rows.push_back(timeCommand("histogram 256x256", search(1, false), l, 0.8, corpus.files.size()));
     l = limit();
     rows.push_back(timeCommand("dominant colour 200", search(2, false), l, 0.8, corpus.files.size()));
-    rows.push_back(timeCommand("file name", search(3, false), 0, 2000, corpus.files.size()));
+    rows.push_back(timeCommand("file name", search(3, false), {0, 0}, 2000, corpus.files.size()));
     l = limit();
     rows.push_back(timeCommand(
         "black and white 100", [&] { SearchBW(state); }, l, 0.85, corpus.files.size()));
@@ -281,13 +295,13 @@ int main(int argc, char** argv) {
     std::vector<fs::path> folderFiles;
     for (const Candidate& c : listSingleFolder(platform::toText(oneFolder)))
         folderFiles.push_back(c.path);
-    const double limitSingle = decodeLimit(folderFiles, 2);
+    const auto limitSingle = limitOf(folderFiles);
     state.values.var2 = platform::toText(oneFolder);
     rows.push_back(
         timeCommand("feature code 7x6, one folder", search(0, true), limitSingle, 0.85, folderFiles.size()));
 
     state.values.var2 = platform::toText(many);
-    rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), 0, 0, 10000));
+    rows.push_back(timeCommand("feature code 51x50, 10000 links", search(0, false), {0, 0}, 0, 10000));
 
     // The table with 100,000 rows: filled, sorted by a number and by a text, emptied.
     {
@@ -319,8 +333,10 @@ int main(int argc, char** argv) {
                     seconds(t3, t4) * 1000);
     }
 
-    std::printf("\n%-32s %8s %8s %8s %7s %6s %8s %7s %6s\n", "scan", "pics/s", "cmd/s", "limit/s", "ratio",
-                "goal", "peak MB", "gap ms", "rows");
+    // The goal is judged against the whole-frame decode; the ratio to the strip decode, the
+    // decoder's bare cost, is shown beside it.
+    std::printf("\n%-32s %8s %8s %8s %7s %8s %7s %6s %8s %7s %6s\n", "scan", "pics/s", "cmd/s", "limit/s",
+                "ratio", "strip/s", "ratio", "goal", "peak MB", "gap ms", "rows");
     bool allMet = true;
     for (const auto& r : rows) {
         const double ratio = r.limit > 0 ? r.perSecond / r.limit : 0;
@@ -328,12 +344,13 @@ int main(int argc, char** argv) {
             (r.limit > 0 ? ratio >= r.goal : r.perSecond >= r.goal) && r.gapMs <= 100 && r.peakMb < 300;
         allMet = allMet && met;
         if (r.limit > 0)
-            std::printf("%-32s %8.1f %8.1f %8.1f %7.2f %6.2f %8.1f %7.1f %6d %s\n", r.name, r.perSecond,
-                        r.perSecondCommand, r.limit, ratio, r.goal, r.peakMb, r.gapMs, r.rows,
+            std::printf("%-32s %8.1f %8.1f %8.1f %7.2f %8.1f %7.2f %6.2f %8.1f %7.1f %6d %s\n", r.name,
+                        r.perSecond, r.perSecondCommand, r.limit, ratio, r.stripLimit,
+                        r.perSecond / r.stripLimit, r.goal, r.peakMb, r.gapMs, r.rows,
                         met ? "" : "  <- goal missed");
         else
-            std::printf("%-32s %8.1f %8.1f %8s %7s %6.0f %8.1f %7.1f %6d %s\n", r.name, r.perSecond,
-                        r.perSecondCommand, "-", "-", r.goal, r.peakMb, r.gapMs, r.rows,
+            std::printf("%-32s %8.1f %8.1f %8s %7s %8s %7s %6.0f %8.1f %7.1f %6d %s\n", r.name, r.perSecond,
+                        r.perSecondCommand, "-", "-", "-", "-", r.goal, r.peakMb, r.gapMs, r.rows,
                         met ? "" : "  <- goal missed");
     }
     std::printf("\n%s\n", allMet ? "all goals met" : "some goals missed");
