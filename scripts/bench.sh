@@ -24,3 +24,5 @@ if [ ! -f "$corpus/.complete" ]; then
 fi
 ./build-bench/bench/grouping_bench
 ./build-bench/bench/scan_bench "$corpus"
+# The feature cache on 100,000 hard links to the corpus (made once beside it).
+./build-bench/bench/cache_bench "$corpus" "$(dirname "$corpus")/cache-work"

@@ -26,7 +26,7 @@ namespace vantorix {
 
 // Raised whenever the scaling path or a measure changes what a picture gives: entries
 // of another version are never read, and are dropped when a cache of this version opens.
-inline constexpr int kFeatureVersion = 1;
+inline constexpr int kFeatureVersion = 2;
 
 // What the scans measure from a file. Header is its pixel size alone.
 enum class Feature { Header, FineCode, CoarseCode, Histogram, Colour200, Colour100 };

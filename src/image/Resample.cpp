@@ -245,7 +245,7 @@ RgbaImage resampleExact(RgbaView source, int w, int h) {
 namespace vantorix {
 
 std::pair<int, int> boxFactors(int sw, int sh, int w, int h) {
-    return {std::max(1, sw / (2 * w)), std::max(1, sh / (2 * h))};
+    return {std::max(1, sw / w), std::max(1, sh / h)};
 }
 
 BoxAccumulator::BoxAccumulator(int sw, int sh, int kx, int ky)

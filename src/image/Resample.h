@@ -32,8 +32,8 @@ struct RgbaView {
 RgbaImage resampleExact(RgbaView source, int w, int h);
 
 // The one rule by which every picture of the measures reaches its working size, whatever its
-// format: an exact integer box average by the whole factor that keeps at least twice the
-// target on each axis (edge blocks averaged over the pixels they hold), then
+// format: an exact integer box average by the whole factor that keeps at least the target on
+// each axis (edge blocks averaged over the pixels they hold), then
 // `resampleExact`. It depends only on the pixel sizes.
 RgbaImage reduceExact(RgbaView source, int w, int h);
 

@@ -110,10 +110,10 @@ TEST(BoxAverage, ExactMeansWithPartialEdgeBlocks) {
     EXPECT_EQ(px(2, 1), (std::array<int, 4>{42, 255, 7, 255}));
 }
 
-TEST(BoxAverage, FactorsKeepTwiceTheTarget) {
-    EXPECT_EQ(boxFactors(4000, 3000, 51, 50), std::make_pair(39, 30));
+TEST(BoxAverage, FactorsKeepAtLeastTheTarget) {
+    EXPECT_EQ(boxFactors(4000, 3000, 51, 50), std::make_pair(78, 60));
     EXPECT_EQ(boxFactors(101, 99, 51, 50), std::make_pair(1, 1));
-    EXPECT_EQ(boxFactors(1920, 1080, 256, 256), std::make_pair(3, 2));
+    EXPECT_EQ(boxFactors(1920, 1080, 256, 256), std::make_pair(7, 4));
     // Tall blocks sum more rows than a 16-bit count holds.
     const RgbaImage tall = test::solid(3, 2000, 255, 128, 1);
     const RgbaImage out = boxAverage(tall, 3, 1000);
