@@ -6,6 +6,7 @@
 #include "scans/SpecialScans.h"
 #include "scans/WorkerPool.h"
 #include "support/Fixtures.h"
+#include "support/ScanOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -35,65 +36,19 @@ class QuietWarnings {
     QStringList lines;
 };
 
-// Everything a scan leaves that a user or a later command can see.
-struct Outcome {
-    std::vector<ResultRow> rows;
-    QStringList errors;
-    QStringList diagnostics;
-    QStringList progress;
-    QStringList boxes;
-};
-
-void expectSameOutcome(const Outcome& a, const Outcome& b) {
-    ASSERT_EQ(a.rows.size(), b.rows.size());
-    for (std::size_t r = 0; r < a.rows.size(); ++r) {
-        EXPECT_EQ(a.rows[r].texts, b.rows[r].texts) << r;
-        EXPECT_EQ(a.rows[r].file, b.rows[r].file) << r;
-    }
-    EXPECT_EQ(a.errors, b.errors);
-    EXPECT_EQ(a.diagnostics, b.diagnostics);
-    EXPECT_EQ(a.progress, b.progress);
-    EXPECT_EQ(a.boxes, b.boxes);
-}
-
-struct ScanCase {
-    const char* name;
-    int choice;
-    bool single;
-    std::function<void(AppState&)> command;
-};
-
-const ScanCase kScans[] = {
-    {"SingleFolderCode", 0, true, start}, {"TreeCode", 0, false, start}, {"Histogram", 1, false, start},
-    {"Colour", 2, false, start},          {"FileName", 3, false, start}, {"BlackWhite", 0, false, SearchBW},
-    {"Repeat", 0, false, SearchRepeat},
-};
+using test::expectSameOutcome;
+using test::kScans;
+using test::Outcome;
+using test::ScanCase;
 
 Outcome runScan(const ScanCase& scan, const QString& sought, const QString& folder,
                 const std::shared_ptr<FeatureCache>& cache) {
     ActiveCache active(cache);
-    test::FakeWindow window;
-    AppState state(window);
-    state.values.var1 = sought;
-    state.values.var2 = folder;
-    state.values.var3 = "0";
-    state.values.numberChosen = scan.choice;
-    state.values.var5 = scan.single;
-    test::DiagnosticCapture diagnostics;
-    scan.command(state);
+    Outcome out = test::runScan(scan, sought, folder);
     if (cache)
         cache->flush();
     // Joins the workers, so none still holds the cache when the test goes on with its file.
     WorkerPool::instance().setThreadCount(WorkerPool::instance().threadCount());
-
-    Outcome out;
-    for (int r = 0; r < state.tree.size(); ++r)
-        out.rows.push_back(state.tree.row(r));
-    out.errors = state.ERRORlist;
-    out.diagnostics = diagnostics.lines;
-    out.progress = window.progressHistory;
-    for (const auto& box : window.boxes)
-        out.boxes << box.title + '|' + box.message;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "scans/SpecialScans.h"
 #include "scans/WorkerPool.h"
 #include "support/Fixtures.h"
+#include "support/ScanOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +30,9 @@ class PoolSize {
     int m_before;
 };
 
-// Everything a scan leaves behind that a user or a later command can see.
-struct Outcome {
-    std::vector<ResultRow> rows;
-    QStringList errors;
-    QStringList diagnostics;
-    QStringList progress;
-    QStringList boxes;
-};
-
-struct ScanCase {
-    const char* name;
-    int choice;
-    bool single;
-    std::function<void(AppState&)> command;
-};
-
-const ScanCase kScans[] = {
-    {"SingleFolderCode", 0, true, start}, {"TreeCode", 0, false, start}, {"Histogram", 1, false, start},
-    {"Colour", 2, false, start},          {"FileName", 3, false, start}, {"BlackWhite", 0, false, SearchBW},
-    {"Repeat", 0, false, SearchRepeat},
-};
+using test::kScans;
+using test::Outcome;
+using test::ScanCase;
 
 class PipelineTest : public ::testing::TestWithParam<ScanCase> {
   protected:
@@ -81,25 +64,7 @@ class PipelineTest : public ::testing::TestWithParam<ScanCase> {
 
     static Outcome run(const ScanCase& scan, int threads) {
         PoolSize pool(threads);
-        test::FakeWindow window;
-        AppState state(window);
-        state.values.var1 = platform::toText(tree->path() / "sought.png");
-        state.values.var2 = tree->text();
-        state.values.var3 = "0"; // every score is listed
-        state.values.numberChosen = scan.choice;
-        state.values.var5 = scan.single;
-        test::DiagnosticCapture diagnostics;
-        scan.command(state);
-
-        Outcome out;
-        for (int r = 0; r < state.tree.size(); ++r)
-            out.rows.push_back(state.tree.row(r));
-        out.errors = state.ERRORlist;
-        out.diagnostics = diagnostics.lines;
-        out.progress = window.progressHistory;
-        for (const auto& box : window.boxes)
-            out.boxes << box.title + '|' + box.message;
-        return out;
+        return test::runScan(scan, platform::toText(tree->path() / "sought.png"), tree->text());
     }
 
     static test::TempDir* tree;
@@ -111,15 +76,7 @@ TEST_P(PipelineTest, WorkerThreadsChangeNothingAUserSees) {
     const Outcome inline0 = run(GetParam(), 0);
     const Outcome threaded = run(GetParam(), 2);
 
-    ASSERT_EQ(inline0.rows.size(), threaded.rows.size());
-    for (std::size_t r = 0; r < inline0.rows.size(); ++r) {
-        EXPECT_EQ(inline0.rows[r].texts, threaded.rows[r].texts) << r;
-        EXPECT_EQ(inline0.rows[r].file, threaded.rows[r].file) << r;
-    }
-    EXPECT_EQ(inline0.errors, threaded.errors);
-    EXPECT_EQ(inline0.diagnostics, threaded.diagnostics);
-    EXPECT_EQ(inline0.progress, threaded.progress);
-    EXPECT_EQ(inline0.boxes, threaded.boxes);
+    test::expectSameOutcome(inline0, threaded);
     // The folder holds both kinds, so the comparison covered both.
     EXPECT_FALSE(inline0.rows.empty());
     EXPECT_FALSE(inline0.diagnostics.isEmpty());
