@@ -4,9 +4,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace vantorix::cli {
 
 QString escapeField(const QString& text) {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
@@ -30,12 +38,12 @@ QString escapeField(const QString& text) {
     return escaped;
 }
 
-void writeLines(QTextStream& out, const std::vector<ResultRow>& rows) {
-    for (const ResultRow& row : rows) {
+void writeLines(QTextStream& out, const std::vector<const ResultRow*>& rows) {
+    for (const ResultRow* row : rows) {
         for (int c = 0; c < kColumnCount; ++c) {
             if (c > 0)
                 out << '\t';
-            out << escapeField(row.texts[std::size_t(c)]);
+            out << escapeField(row->texts[std::size_t(c)]);
         }
         out << '\n';
     }
@@ -49,13 +57,13 @@ const std::array<QString, kColumnCount>& jsonFieldNames() {
     return names;
 }
 
-void writeJson(QTextStream& out, const std::vector<ResultRow>& rows, const QStringList& errors,
+void writeJson(QTextStream& out, const std::vector<const ResultRow*>& rows, const QStringList& errors,
                double elapsedSeconds) {
     QJsonArray jsonRows;
-    for (const ResultRow& row : rows) {
+    for (const ResultRow* row : rows) {
         QJsonObject object;
         for (int c = 0; c < kColumnCount; ++c)
-            object.insert(jsonFieldNames()[std::size_t(c)], row.texts[std::size_t(c)]);
+            object.insert(jsonFieldNames()[std::size_t(c)], row->texts[std::size_t(c)]);
         jsonRows.append(object);
     }
     QJsonObject document;

@@ -15,11 +15,11 @@ namespace vantorix::cli {
 QString escapeField(const QString& text);
 
 // One line per row: the eight texts, escaped, separated by tabs.
-void writeLines(QTextStream& out, const std::vector<ResultRow>& rows);
+void writeLines(QTextStream& out, const std::vector<const ResultRow*>& rows);
 
 // One compact JSON object on one line: rows (every field the table's text), the paths
 // that could not be read, and the seconds the scan took.
-void writeJson(QTextStream& out, const std::vector<ResultRow>& rows, const QStringList& errors,
+void writeJson(QTextStream& out, const std::vector<const ResultRow*>& rows, const QStringList& errors,
                double elapsedSeconds);
 
 // The JSON names of columns a to h.

@@ -23,13 +23,14 @@ class DiagnosticRedirect {
     DiagnosticRedirect& operator=(const DiagnosticRedirect&) = delete;
 };
 
-std::vector<ResultRow> rowsWithin(const ResultTable& tree, const SieveLimits& limits, QTextStream& err) {
-    std::vector<ResultRow> kept;
+std::vector<const ResultRow*> rowsWithin(const ResultTable& tree, const SieveLimits& limits,
+                                         QTextStream& err) {
+    std::vector<const ResultRow*> kept;
     for (int i = 0; i < tree.size(); ++i) {
         const ResultRow& row = tree.row(i);
         try {
             if (rowPasses(row, limits))
-                kept.push_back(row);
+                kept.push_back(&row);
         } catch (const ReadError& e) {
             // A row the limits cannot judge is not claimed to be within them.
             err << kProgramName << ": left out, its values do not read: " << platform::toText(row.file)
@@ -87,7 +88,7 @@ int runScan(const Request& request, Streams& streams, const std::function<void(A
     }
 
     const QStringList errors = errorsOf(state);
-    const std::vector<ResultRow> rows = rowsWithin(state.tree, request.limits, streams.err);
+    const std::vector<const ResultRow*> rows = rowsWithin(state.tree, request.limits, streams.err);
     if (request.json)
         writeJson(streams.out, rows, errors, elapsed);
     else

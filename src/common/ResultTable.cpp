@@ -61,6 +61,19 @@ void ResultTable::clear() {
     endResetModel();
 }
 
+std::vector<ResultRow> ResultTable::takeAll() {
+    std::vector<ResultRow> rows;
+    if (m_rows.empty())
+        return rows;
+    beginResetModel();
+    rows.reserve(m_rows.size());
+    for (Entry& e : m_rows)
+        rows.push_back(std::move(e.row));
+    m_rows.clear();
+    endResetModel();
+    return rows;
+}
+
 void ResultTable::reorder(const std::vector<int>& order) {
     if (order.size() != m_rows.size())
         throw std::invalid_argument("reorder needs every row once");

@@ -56,6 +56,8 @@ class ResultTable : public QAbstractTableModel {
     std::uint64_t append(ResultRow row);
     // Removes every row (the identifier counter goes on).
     void clear();
+    // Removes every row and hands them over in their order (as clear, the counter goes on).
+    std::vector<ResultRow> takeAll();
     // order[k] is the current position of the row that moves to position k.
     void reorder(const std::vector<int>& order);
 

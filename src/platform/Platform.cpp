@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 extern char** environ;
@@ -83,6 +84,33 @@ double fileTimeStamp(const std::filesystem::path& file) {
     if (::stat(file.c_str(), &st) != 0)
         throw std::system_error(errno, std::generic_category(), "file time");
     return double(st.st_ctim.tv_sec) + st.st_ctim.tv_nsec / 1e9;
+#endif
+}
+
+std::optional<FileFacts> fileFacts(const std::filesystem::path& file) {
+#if defined(_WIN32) || !defined(STATX_BTIME)
+    const std::optional<FileIdentity> id = fileIdentity(file);
+    if (!id)
+        return std::nullopt;
+    try {
+        return FileFacts{*id, fileTimeStamp(file)};
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+#else
+    struct statx sx;
+    constexpr unsigned kNeeded = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    if (statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 ||
+        (sx.stx_mask & kNeeded) != kNeeded || !S_ISREG(sx.stx_mode))
+        return std::nullopt;
+    FileFacts facts;
+    facts.identity.device = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    facts.identity.inode = sx.stx_ino;
+    facts.identity.size = std::int64_t(sx.stx_size);
+    facts.identity.modifiedNs = std::int64_t(sx.stx_mtime.tv_sec) * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+    const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+    facts.timeStamp = double(t.tv_sec) + t.tv_nsec / 1e9;
+    return facts;
 #endif
 }
 

@@ -44,6 +44,15 @@ std::string pathBytes(const std::filesystem::path& path);
 // creation time), in seconds since the epoch. Throws std::system_error.
 double fileTimeStamp(const std::filesystem::path& file);
 
+// A regular file's identity and time stamp from one examination of it (a result row of a
+// file already measured needs both). Empty when the file cannot be examined or is no
+// regular file.
+struct FileFacts {
+    FileIdentity identity;
+    double timeStamp = 0;
+};
+std::optional<FileFacts> fileFacts(const std::filesystem::path& file);
+
 // "%Y-%m-%d %H:%M:%S" in local time, the fraction of a second dropped.
 QString localTimeText(double secondsSinceEpoch);
 

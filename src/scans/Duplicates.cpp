@@ -9,20 +9,34 @@
 #include "common/Text.h"
 #include "image/Picture.h"
 #include "measures/Dhash.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace vantorix {
 
 namespace {
+
+// What a worker hands back for one candidate of pass 1.
+struct CodeResult {
+    std::uint64_t code = 0;
+    int width = 0;
+    int height = 0;
+    std::optional<platform::FileIdentity> seenAs; // with a cache: the file as it was coded
+};
 
 // What the scan keeps of a coded picture besides its code.
 struct Coded {
     QString folderText;
     QString name;
     std::filesystem::path path;
+    int width = 0;
+    int height = 0;
+    std::optional<platform::FileIdentity> seenAs;
 };
 
 } // namespace
@@ -39,17 +53,21 @@ void _S_Repeat(AppState& state) {
     std::vector<std::uint64_t> codes;
     std::vector<Coded> pictures;
     auto features = std::make_shared<ScanFeatures>(Feature::CoarseCode, true);
-    OrderedPipeline<std::uint64_t> pipeline(
+    OrderedPipeline<CodeResult> pipeline(
         treeWalkSource(folder),
         [features, compute = computeCode(kGridCoarse)](const Candidate& c) {
-            return features->get(c.path, compute).number;
+            CodeResult r;
+            const FeatureValue v = features->get(c.path, compute, &r.seenAs);
+            r.code = v.number;
+            r.width = v.width;
+            r.height = v.height;
+            return r;
         },
         state.window);
-    scanLoop<std::uint64_t>(state, pipeline, kProgressWalk,
-                            [&](const Candidate& c, const std::uint64_t& code) {
-                                pictures.push_back(Coded{c.folderText, c.name, c.path});
-                                codes.push_back(code);
-                            });
+    scanLoop<CodeResult>(state, pipeline, kProgressWalk, [&](const Candidate& c, const CodeResult& r) {
+        pictures.push_back(Coded{c.folderText, c.name, c.path, r.width, r.height, r.seenAs});
+        codes.push_back(r.code);
+    });
     // The user closed the window: the program is ending, and a partial listing helps no one.
     // A scan the user stopped goes on to group the pictures coded so far.
     if (state.window.closing())
@@ -64,8 +82,11 @@ void _S_Repeat(AppState& state) {
         ++members[leader];
 
     // Pass 3: every picture of a group of two or more, in index order, the bare group index
-    // as its remark. No guard: a file that vanished since pass 1 ends the command here.
-    std::unordered_set<std::uint64_t> listed;
+    // as its remark. No guard: a file that vanished since pass 1 ends the command here. No
+    // events run meanwhile, so the rows after those of other commands are this scan's.
+    // groupOf: each row's group index, rows of other commands last.
+    constexpr long long kOthers = std::numeric_limits<long long>::max();
+    std::vector<long long> groupOf(std::size_t(tree.size()), kOthers);
     ScanFeatures sizes(Feature::Header, false);
     const ScanFeatures::Compute headerOnly = computeNothing();
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -73,37 +94,34 @@ void _S_Repeat(AppState& state) {
         if (members[leader] < 2)
             continue;
         const Coded& c = pictures[i];
-        // The header again, from the cache while the file is as it was in pass 1.
-        const FeatureValue header = sizes.get(c.path, headerOnly);
-        treePrint(tree, groups.similarity[i],
-                  RowSource{c.folderText, c.name, c.path, header.width, header.height},
-                  QString::number(leader));
-        listed.insert(tree.identifier(tree.size() - 1));
+        // The header again. A file still as pass 1 coded it has the size pass 1 read (what the
+        // cache would answer); else it is read anew, and a file gone by now throws.
+        std::optional<platform::FileFacts> facts = c.seenAs ? platform::fileFacts(c.path) : std::nullopt;
+        RowSource source{c.folderText, c.name, c.path, c.width, c.height};
+        if (facts && facts->identity == *c.seenAs) {
+            source.facts = &*facts;
+        } else {
+            const FeatureValue header = sizes.get(c.path, headerOnly);
+            source.width = header.width;
+            source.height = header.height;
+        }
+        treePrint(tree, groups.similarity[i], source, QString::number(leader));
+        groupOf.push_back((long long)leader);
     }
 
     // Pass 4: the groups in ascending group index, each in index order, remarks "组" + index.
-    // Rows that other commands added while pass 1 processed events are told apart by their
-    // identifiers, not their texts, and kept unchanged after the groups, in their order.
-    struct Kept {
-        ResultRow row;
-        long long group; // -1 for rows of other commands
-    };
-    std::vector<Kept> rows;
-    rows.reserve(std::size_t(tree.size()));
-    for (int r = 0; r < tree.size(); ++r) {
-        const bool ours = listed.count(tree.identifier(r)) != 0;
-        rows.push_back(Kept{tree.row(r), ours ? wholeNumberOrThrow(tree.row(r).remark()) : -1});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Kept& a, const Kept& b) {
-        if ((a.group < 0) != (b.group < 0))
-            return b.group < 0;
-        return a.group < b.group;
-    });
-    tree.clear();
-    for (Kept& k : rows) {
-        if (k.group >= 0)
-            k.row.texts[7] = QStringLiteral("组") + k.row.texts[7];
-        tree.append(std::move(k.row));
+    // Rows that other commands added while pass 1 processed events come first in the table
+    // and are kept unchanged after the groups, in their order.
+    std::vector<std::size_t> order(groupOf.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&groupOf](std::size_t a, std::size_t b) { return groupOf[a] < groupOf[b]; });
+    std::vector<ResultRow> taken = tree.takeAll();
+    for (const std::size_t r : order) {
+        ResultRow& row = taken[r];
+        if (groupOf[r] != kOthers)
+            row.texts[7] = QStringLiteral("组") + row.texts[7];
+        tree.append(std::move(row));
     }
 }
 

@@ -10,11 +10,12 @@ namespace fs = std::filesystem;
 namespace vantorix {
 
 namespace {
-Candidate makeCandidate(const QString& folderText, const fs::path& folderPath, const fs::path& name) {
+// `path` is the folder's path joined with the name, as the listing gave it.
+Candidate makeCandidate(const QString& folderText, QString name, fs::path path) {
     Candidate c;
     c.folderText = folderText;
-    c.name = platform::toText(name);
-    c.path = folderPath / name;
+    c.name = std::move(name);
+    c.path = std::move(path);
     c.pathText = platform::joinText(folderText, c.name);
     return c;
 }
@@ -34,19 +35,18 @@ void TreeWalk::listFolder(const Folder& folder) {
         if (ec)
             break;
         const fs::directory_entry& entry = *it;
-        const fs::path name = entry.path().filename();
+        QString nameText = platform::toText(entry.path().filename());
         std::error_code typeError;
         const bool isFolder = entry.is_directory(typeError);
         if (isFolder) {
             // A link to a folder counts as a folder but is not entered.
             std::error_code linkError;
             if (!entry.is_symlink(linkError))
-                subfolders.push_back(
-                    Folder{platform::joinText(folder.text, platform::toText(name)), folder.path / name});
+                subfolders.push_back(Folder{platform::joinText(folder.text, nameText), entry.path()});
             continue;
         }
-        if (isCandidate(platform::toText(name)))
-            m_ready.push_back(makeCandidate(folder.text, folder.path, name));
+        if (isCandidate(nameText))
+            m_ready.push_back(makeCandidate(folder.text, std::move(nameText), entry.path()));
     }
     std::reverse(subfolders.begin(), subfolders.end());
     for (auto& sub : subfolders)
@@ -70,9 +70,9 @@ std::vector<Candidate> listSingleFolder(const QString& folderText) {
     const fs::path folder = platform::toPath(folderText);
     std::vector<Candidate> out;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::path name = entry.path().filename();
-        if (isCandidate(platform::toText(name)))
-            out.push_back(makeCandidate(folderText, folder, name));
+        QString name = platform::toText(entry.path().filename());
+        if (isCandidate(name))
+            out.push_back(makeCandidate(folderText, std::move(name), entry.path()));
     }
     return out;
 }

@@ -20,9 +20,11 @@ ResultRow formRow(const QString& score, const RowSource& source, const QString& 
     row.texts[1] = source.folderText;
     row.texts[2] = stemOf(source.fileName);
     row.texts[3] = extensionOf(source.fileName);
-    row.texts[4] = sizeText(std::filesystem::file_size(source.file));
+    row.texts[4] = sizeText(source.facts ? std::uintmax_t(source.facts->identity.size)
+                                         : std::filesystem::file_size(source.file));
     row.texts[5] = QString::number(source.width) + QLatin1Char('*') + QString::number(source.height);
-    row.texts[6] = TimeStampToTime(platform::fileTimeStamp(source.file));
+    row.texts[6] =
+        TimeStampToTime(source.facts ? source.facts->timeStamp : platform::fileTimeStamp(source.file));
     row.texts[7] = remark;
     row.file = source.file;
     return row;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ResultTable.h"
+#include "platform/Platform.h"
 
 #include <QString>
 
@@ -16,6 +17,8 @@ struct RowSource {
     std::filesystem::path file;
     int width = 0;
     int height = 0;
+    // The file's size and time stamp when the caller has just examined it; else read here.
+    const platform::FileFacts* facts = nullptr;
 };
 
 // "%Y-%m-%d %H:%M:%S" in local time, the fraction of a second dropped.

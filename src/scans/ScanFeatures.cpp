@@ -35,10 +35,13 @@ ScanFeatures::~ScanFeatures() {
         m_cache->endReads();
 }
 
-FeatureValue ScanFeatures::get(const fs::path& path, const Compute& compute) {
+FeatureValue ScanFeatures::get(const fs::path& path, const Compute& compute,
+                               std::optional<platform::FileIdentity>* seenAs) {
     std::optional<platform::FileIdentity> id;
     if (m_cache) {
         id = platform::fileIdentity(path);
+        if (seenAs)
+            *seenAs = id;
         if (id) {
             if (m_noteFiles) {
                 std::lock_guard lock(m_seenMutex);

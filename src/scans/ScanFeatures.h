@@ -4,6 +4,7 @@
 #include "measures/Colour.h"
 #include "measures/Dhash.h"
 #include "measures/Histogram.h"
+#include "platform/Platform.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,8 +36,10 @@ class ScanFeatures {
     ScanFeatures(const ScanFeatures&) = delete;
     ScanFeatures& operator=(const ScanFeatures&) = delete;
 
-    // The feature and pixel size of the picture at `path`; may run on any thread.
-    FeatureValue get(const std::filesystem::path& path, const Compute& compute);
+    // The feature and pixel size of the picture at `path`; may run on any thread. With a
+    // cache, `seenAs` receives the file's identity as it was examined for the answer.
+    FeatureValue get(const std::filesystem::path& path, const Compute& compute,
+                     std::optional<platform::FileIdentity>* seenAs = nullptr);
 
     // A whole-tree walk of `folderText` met every candidate: entries under that folder whose
     // file it did not meet are dropped.

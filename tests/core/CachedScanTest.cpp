@@ -2,6 +2,7 @@
 #include "cache/FeatureCache.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
+#include "scans/ResultRows.h"
 #include "scans/Search.h"
 #include "scans/SpecialScans.h"
 #include "scans/WorkerPool.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -197,6 +199,51 @@ TEST_F(CacheAndFiles, ACompletedWalkForgetsFilesItNoLongerFinds) {
     const auto hits = cache->counters().hits;
     search();
     EXPECT_EQ(cache->counters().hits, hits + 2);
+}
+
+// The duplicate scan lists each picture with its header read again after grouping: a
+// picture changed or removed since it was coded must not be listed as it was.
+TEST_F(CacheAndFiles, DuplicatesSeeAPictureChangedOrRemovedAfterItWasCoded) {
+    const fs::path folder = dir / "dups";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i)
+        test::writeImage(test::photoLike(120, 90, 1), folder / ("c" + std::to_string(i) + ".png"), "png");
+    // While the last candidate is counted (every one is coded by then), `change` runs once.
+    const auto duplicates = [&](const std::shared_ptr<FeatureCache>& with,
+                                const std::function<void()>& change) {
+        ActiveCache active(with);
+        test::FakeWindow window;
+        AppState state{window};
+        state.values.var2 = platform::toText(folder);
+        window.onProcessEvents = [&window, change, done = false]() mutable {
+            if (!done && window.progress == "已处理3张") {
+                done = true;
+                change();
+            }
+        };
+        SearchRepeat(state);
+        std::vector<ResultRow> rows;
+        for (int r = 0; r < state.tree.size(); ++r)
+            rows.push_back(state.tree.row(r));
+        return rows;
+    };
+    const fs::path first = test::walkOrder(platform::toText(folder)).front().path;
+    const auto bigger = [&] { test::writeImage(test::photoLike(240, 180, 1), first, "png"); };
+    const auto restore = [&] { test::writeImage(test::photoLike(120, 90, 1), first, "png"); };
+    for (const std::shared_ptr<FeatureCache>& with : {cache, std::shared_ptr<FeatureCache>()}) {
+        SCOPED_TRACE(with ? "cache" : "no cache");
+        duplicates(with, [] {}); // the cache knows every picture now
+        const std::vector<ResultRow> rows = duplicates(with, bigger);
+        ASSERT_EQ(rows.size(), 3u);
+        const auto changed =
+            std::find_if(rows.begin(), rows.end(), [&](const ResultRow& r) { return r.file == first; });
+        ASSERT_NE(changed, rows.end());
+        EXPECT_EQ(changed->dimensions(), "240*180");
+        EXPECT_EQ(changed->sizeKb(), sizeText(fs::file_size(first)));
+        restore();
+        EXPECT_THROW(duplicates(with, [&] { fs::remove(first); }), std::exception);
+        restore();
+    }
 }
 
 } // namespace

@@ -53,3 +53,27 @@ TEST(ResultRows, AFailureWhileFormingAddsNothing) {
     EXPECT_ANY_THROW(treePrint(table, 1.0, RowSource{"x", "gone.jpg", dir / "gone.jpg", 1, 1}, QString()));
     EXPECT_EQ(table.size(), 0);
 }
+
+namespace vantorix {
+namespace {
+
+// One examination gives what the separate reads give: the identity the cache keys by, and
+// the row's size and time texts.
+TEST(ResultRows, FactsFromOneExaminationMatchTheSeparateReads) {
+    test::TempDir dir;
+    test::writeText(dir / "cat.JPG", std::string(1408, 'x'));
+    const std::optional<platform::FileFacts> facts = platform::fileFacts(dir / "cat.JPG");
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->identity, platform::fileIdentity(dir / "cat.JPG"));
+    EXPECT_EQ(facts->timeStamp, platform::fileTimeStamp(dir / "cat.JPG"));
+    RowSource source{"D:/pics", "cat.JPG", dir / "cat.JPG", 3, 2};
+    const ResultRow read = formRow("1", source, QString());
+    source.facts = &*facts;
+    const ResultRow given = formRow("1", source, QString());
+    EXPECT_EQ(given.texts, read.texts);
+    EXPECT_FALSE(platform::fileFacts(dir / "gone.jpg"));
+    EXPECT_FALSE(platform::fileFacts(dir.path()));
+}
+
+} // namespace
+} // namespace vantorix
