@@ -1,12 +1,8 @@
 #include "CliWindow.h"
 
-#include <QFile>
+#include "platform/Platform.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <QFile>
 
 namespace vantorix::cli {
 
@@ -35,11 +31,7 @@ bool writesToTerminal(const QTextStream& stream) {
     const auto* file = qobject_cast<const QFile*>(stream.device());
     if (!file || file->handle() < 0)
         return false;
-#ifdef _WIN32
-    return _isatty(file->handle()) != 0;
-#else
-    return isatty(file->handle()) != 0;
-#endif
+    return platform::isTerminal(file->handle());
 }
 
 } // namespace vantorix::cli

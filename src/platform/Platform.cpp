@@ -15,6 +15,7 @@
 #include <windows.h> // before shellapi.h, which needs its types
 #include <shellapi.h>
 // clang-format on
+#include <io.h>
 #else
 #include <chrono>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -214,6 +216,14 @@ void showFolder(const std::filesystem::path& folder, LateRefusal late) {
         throw DesktopError(DesktopRefusal::NoOpener);
 #else
     spawnDetached("xdg-open", folder.native(), std::move(late));
+#endif
+}
+
+bool isTerminal(int fd) {
+#ifdef _WIN32
+    return _isatty(fd) != 0;
+#else
+    return isatty(fd) != 0;
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 #include "cli/CliWindow.h"
 #include "cli/Output.h"
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
