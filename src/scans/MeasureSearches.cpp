@@ -1,10 +1,10 @@
+#include "Candidates.h"
 #include "Measures.h"
 #include "Search.h"
 #include "measures/Colour.h"
 #include "measures/Dhash.h"
 #include "measures/FileName.h"
 #include "measures/Histogram.h"
-#include "scans/Candidates.h"
 
 namespace vantorix {
 
