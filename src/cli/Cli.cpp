@@ -94,6 +94,17 @@ struct UsageError {
     QString message;
 };
 
+// "dhash, histogram, colour or name": the command-line names of the measure table.
+QString measureNames() {
+    QString names;
+    for (std::size_t i = 0; i < kMeasures.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == kMeasures.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        names += QLatin1String(kMeasures[i].cliName);
+    }
+    return names;
+}
+
 template <class T, class Reader>
 std::optional<T> readOption(const QCommandLineParser& parser, const QCommandLineOption& option, Reader read,
                             const QString& expected) {
@@ -134,8 +145,7 @@ Request readRequest(const QCommandLineParser& parser, const Options& o, const QS
         const auto row = std::find_if(kMeasures.begin(), kMeasures.end(),
                                       [&name](const Measure& m) { return name == QLatin1String(m.cliName); });
         if (row == kMeasures.end())
-            throw UsageError{
-                QStringLiteral("--measure wants dhash, histogram, colour or name, not '%1'").arg(name)};
+            throw UsageError{QStringLiteral("--measure wants %1, not '%2'").arg(measureNames(), name)};
         request.scan.measure = int(row - kMeasures.begin());
     }
     if (const auto t =

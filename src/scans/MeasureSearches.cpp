@@ -40,9 +40,7 @@ CandidateScore nameScore(const SoughtPicture& sought) {
     };
 }
 
-} // namespace
-
-const std::array<Measure, 4> kMeasures{{
+constexpr Measure kMeasureRows[] = {
     {"dhash",
      "特征码识图（纹理）",
      {Feature::FineCode, [] { return computeCode(kGridFine); }, codeScore<kGridFine, scoreFine>, false},
@@ -57,7 +55,11 @@ const std::array<Measure, 4> kMeasures{{
      {Feature::Colour200, [] { return computeColour(kColourBox); }, colourScore, false},
      std::nullopt},
     {"name", "文件名相似度（文件名）", {Feature::Header, computeNothing, nameScore, false}, std::nullopt},
-}};
+};
+
+} // namespace
+
+constinit const std::span<const Measure> kMeasures{kMeasureRows};
 
 const Measure* measureAt(int index) {
     if (index < 0 || std::size_t(index) >= kMeasures.size())

@@ -3,9 +3,9 @@
 #include "ScanFeatures.h"
 #include "common/AppState.h"
 
-#include <array>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace vantorix {
 
@@ -40,7 +40,8 @@ struct Measure {
     std::optional<SearchMeasure> singleFolder;
 };
 
-extern const std::array<Measure, 4> kMeasures;
+// The rows, in the order of the window's combo box.
+extern const std::span<const Measure> kMeasures;
 
 // The row at `index`, or null when there is none.
 const Measure* measureAt(int index);
