@@ -15,10 +15,6 @@ void CliWindow::setProgressText(const QString& text) {
     m_shownColumns = std::max(m_shownColumns, int(text.size()) * 2);
 }
 
-void CliWindow::messageBox(const QString& title, const QString& message) {
-    m_boxes.push_back({title, message});
-}
-
 void CliWindow::clearProgress() {
     if (!m_progress || m_shownColumns == 0)
         return;
