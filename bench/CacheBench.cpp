@@ -12,6 +12,7 @@
 // window's start-up files.
 #include "app/MainWindow.h"
 #include "cache/FeatureCache.h"
+#include "commands/Commands.h"
 #include "image/Picture.h"
 #include "platform/Platform.h"
 #include "scans/Enumeration.h"

@@ -6,6 +6,7 @@
 // event-processing calls, under 300 MB peak memory (also over 10,000 linked candidates).
 //
 //   scan_bench CORPUS_FOLDER [SOUGHT_PICTURE]
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "image/Picture.h"
 #include "platform/Platform.h"

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "HelpText.h"
 #include "TickSlider.h"
+#include "commands/Commands.h"
 #include "common/Text.h"
 #include "image/Picture.h"
 #include "platform/Platform.h"
@@ -11,8 +12,7 @@
 #include "results/Saving.h"
 #include "results/Sieve.h"
 #include "results/Sorting.h"
-#include "scans/Search.h"
-#include "scans/SpecialScans.h"
+#include "scans/Measures.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -551,9 +551,8 @@ QWidget* MainWindow::buildMoreFunctionsTab() {
 
     m_numberChosen = new QComboBox(frmB1);
     m_numberChosen->setObjectName(QStringLiteral("numberChosen"));
-    m_numberChosen->addItems({QStringLiteral("特征码识图（纹理）"), QStringLiteral("直方图识图（灰度明暗）"),
-                              QStringLiteral("主色调识图（色调）"),
-                              QStringLiteral("文件名相似度（文件名）")});
+    for (const Measure& measure : kMeasures)
+        m_numberChosen->addItem(QString::fromUtf8(measure.windowText));
     m_numberChosen->setCurrentIndex(0);
     m_numberChosen->setMinimumContentsLength(16);
     connect(m_numberChosen, &QComboBox::currentIndexChanged, this,

@@ -2,7 +2,6 @@
 #include "MainWindow.h"
 #include "cache/FeatureCache.h"
 #include "image/Picture.h"
-#include "scans/Search.h"
 #include "scans/WorkerPool.h"
 
 #include <QApplication>

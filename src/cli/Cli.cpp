@@ -3,10 +3,12 @@
 #include "Commands.h"
 #include "cache/FeatureCache.h"
 #include "common/Text.h"
+#include "scans/Measures.h"
 #include "scans/WorkerPool.h"
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <optional>
 
 namespace vantorix::cli {
@@ -92,6 +94,17 @@ struct UsageError {
     QString message;
 };
 
+// "dhash, histogram, colour or name": the command-line names of the measure table.
+QString measureNames() {
+    QString names;
+    for (std::size_t i = 0; i < kMeasures.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == kMeasures.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        names += QLatin1String(kMeasures[i].cliName);
+    }
+    return names;
+}
+
 template <class T, class Reader>
 std::optional<T> readOption(const QCommandLineParser& parser, const QCommandLineOption& option, Reader read,
                             const QString& expected) {
@@ -112,12 +125,12 @@ Request readRequest(const QCommandLineParser& parser, const Options& o, const QS
     if (search) {
         if (arguments.size() != 2)
             throw UsageError{QStringLiteral("search wants PICTURE and FOLDER")};
-        request.picture = arguments[0];
-        request.folder = arguments[1];
+        request.scan.picture = arguments[0];
+        request.scan.folder = arguments[1];
     } else if (command == QLatin1String("bw") || command == QLatin1String("duplicates")) {
         if (arguments.size() != 1)
             throw UsageError{QStringLiteral("%1 wants one FOLDER").arg(command)};
-        request.folder = arguments[0];
+        request.scan.folder = arguments[0];
         for (const QCommandLineOption* searchOnly : {&o.measure, &o.threshold, &o.noRecursion}) {
             if (parser.isSet(*searchOnly))
                 throw UsageError{
@@ -128,23 +141,22 @@ Request readRequest(const QCommandLineParser& parser, const Options& o, const QS
     }
 
     if (parser.isSet(o.measure)) {
-        static const QStringList measures{QStringLiteral("dhash"), QStringLiteral("histogram"),
-                                          QStringLiteral("colour"), QStringLiteral("name")};
-        request.measure = int(measures.indexOf(parser.value(o.measure)));
-        if (request.measure < 0)
-            throw UsageError{QStringLiteral("--measure wants dhash, histogram, colour or name, not '%1'")
-                                 .arg(parser.value(o.measure))};
+        const QString name = parser.value(o.measure);
+        const auto row = std::find_if(kMeasures.begin(), kMeasures.end(),
+                                      [&name](const Measure& m) { return name == QLatin1String(m.cliName); });
+        if (row == kMeasures.end())
+            throw UsageError{QStringLiteral("--measure wants %1, not '%2'").arg(measureNames(), name)};
+        request.scan.measure = int(row - kMeasures.begin());
     }
-    if (parser.isSet(o.threshold)) {
-        request.threshold = parser.value(o.threshold);
-        const auto t =
-            readOption<long long>(parser, o.threshold, readWholeNumber, QStringLiteral("a whole number"));
-        if (t && (*t < 0 || *t > 100))
+    if (const auto t =
+            readOption<long long>(parser, o.threshold, readWholeNumber, QStringLiteral("a whole number"))) {
+        if (*t < 0 || *t > 100)
             throw UsageError{QStringLiteral("--threshold wants a whole number from 0 to 100, not '%1'")
-                                 .arg(request.threshold)};
+                                 .arg(parser.value(o.threshold))};
+        request.scan.threshold = *t;
     }
-    request.noRecursion = parser.isSet(o.noRecursion);
-    if (request.noRecursion && request.measure != 0)
+    request.scan.singleFolder = parser.isSet(o.noRecursion);
+    if (request.scan.singleFolder && !kMeasures[std::size_t(request.scan.measure)].singleFolder)
         throw UsageError{QStringLiteral("--no-recursion works with the dhash measure only")};
 
     const QString number = QStringLiteral("a number");

@@ -1,12 +1,8 @@
 #include "CliWindow.h"
 
-#include <QFile>
+#include "platform/Platform.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <QFile>
 
 namespace vantorix::cli {
 
@@ -17,10 +13,6 @@ void CliWindow::setProgressText(const QString& text) {
     m_progress->flush();
     // Wide characters take two columns; over-counting only blanks a little more later.
     m_shownColumns = std::max(m_shownColumns, int(text.size()) * 2);
-}
-
-void CliWindow::messageBox(const QString& title, const QString& message) {
-    m_boxes.push_back({title, message});
 }
 
 void CliWindow::clearProgress() {
@@ -35,11 +27,7 @@ bool writesToTerminal(const QTextStream& stream) {
     const auto* file = qobject_cast<const QFile*>(stream.device());
     if (!file || file->handle() < 0)
         return false;
-#ifdef _WIN32
-    return _isatty(file->handle()) != 0;
-#else
-    return isatty(file->handle()) != 0;
-#endif
+    return platform::isTerminal(file->handle());
 }
 
 } // namespace vantorix::cli

@@ -5,12 +5,11 @@
 #include <QString>
 #include <QTextStream>
 
-#include <vector>
-
 namespace vantorix::cli {
 
 // The window the scans talk to when there is none. The progress text goes to `progress`
-// (standard error on a terminal), rewritten in place; message boxes are only recorded.
+// (standard error on a terminal), rewritten in place. Message boxes are dropped: the command
+// line reports refusals from the typed checks and names unreadable files as it meets them.
 class CliWindow : public Window {
   public:
     explicit CliWindow(QTextStream* progress) : m_progress(progress) {}
@@ -18,7 +17,7 @@ class CliWindow : public Window {
     void setStatusText(const QString&) override {}
     void setProgressText(const QString& text) override;
     void selectTab(int) override {}
-    void messageBox(const QString& title, const QString& message) override;
+    void messageBox(const QString&, const QString&) override {}
     void processEvents() override {}
     bool closing() const override { return false; }
     void showPreview(Preview, const RgbaImage&) override {}
@@ -28,16 +27,9 @@ class CliWindow : public Window {
     // Blanks the progress line, so that what follows starts on a clean line.
     void clearProgress();
 
-    struct Box {
-        QString title;
-        QString message;
-    };
-    const std::vector<Box>& boxes() const { return m_boxes; }
-
   private:
     QTextStream* m_progress;
     int m_shownColumns = 0;
-    std::vector<Box> m_boxes;
 };
 
 // True when the stream writes to a terminal.

@@ -3,12 +3,9 @@
 #include "common/Diagnostics.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
-#include "scans/Search.h"
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace vantorix::cli {
 
@@ -42,24 +39,27 @@ std::vector<const ResultRow*> rowsWithin(const ResultTable& tree, const SieveLim
 
 } // namespace
 
-bool checkFolder(const QString& folderText, Streams& streams) {
-    std::error_code ec;
-    const std::filesystem::directory_iterator listing(platform::toPath(folderText), ec);
-    if (!ec)
-        return true;
-    streams.err << kProgramName << ": cannot list the folder '" << folderText
-                << "': " << QString::fromStdString(ec.message()) << '\n';
-    return false;
+int refused(const Refusal& refusal, const Request& request, Streams& streams) {
+    streams.err << kProgramName << ": ";
+    // The picture and the folder keep the wording of the command line; a refusal it has no
+    // words of its own for is given as the window gives it.
+    if (isPictureRefusal(refusal.kind) && refusal.kind != RefusalKind::PictureUndecodable)
+        streams.err << "cannot open the picture '" << request.scan.picture << "': " << refusal.reason;
+    else if (isFolderRefusal(refusal.kind))
+        streams.err << "cannot list the folder '" << request.scan.folder << "': " << refusal.reason;
+    else
+        streams.err << refusal.message;
+    streams.err << '\n';
+    streams.err.flush();
+    return kExitInputFailed;
 }
 
-int runScan(const Request& request, Streams& streams, const std::function<void(AppState&)>& prepare,
-            const std::function<void(AppState&)>& command, const QString& failure,
-            const std::function<QStringList(const AppState&)>& errorsOf) {
+int runScan(const Request& request, Streams& streams, const std::function<void(AppState&)>& command,
+            const QString& failure, const std::function<QStringList(const AppState&)>& errorsOf) {
     CliWindow window(streams.progress);
     AppState state(window);
-    state.values.var2 = request.folder;
+    writeRequest(request.scan, state.values);
     state.values.var4_1 = false; // the limits are applied below, only those given
-    prepare(state);
 
     DiagnosticRedirect redirect([](const QString&) {});
     state.candidateFailed = [&](const QString& path) {
@@ -78,14 +78,6 @@ int runScan(const Request& request, Streams& streams, const std::function<void(A
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     window.clearProgress();
-
-    // A refusal of the command itself: the checks above should have caught it first.
-    for (const CliWindow::Box& box : window.boxes()) {
-        if (box.title == kTitleOops) {
-            streams.err << kProgramName << ": " << box.message << '\n';
-            return kExitInputFailed;
-        }
-    }
 
     const QStringList errors = errorsOf(state);
     const std::vector<const ResultRow*> rows = rowsWithin(state.tree, request.limits, streams.err);

@@ -1,29 +1,15 @@
 #include "Commands.h"
-#include "image/Picture.h"
-#include "platform/Platform.h"
-#include "scans/Search.h"
+#include "commands/Commands.h"
 
 namespace vantorix::cli {
 
 int searchCommand(const Request& request, Streams& streams) {
-    try {
-        Picture::open(platform::toPath(request.picture));
-    } catch (const std::exception& e) {
-        streams.err << kProgramName << ": cannot open the picture '" << request.picture
-                    << "': " << QString::fromLocal8Bit(e.what()) << '\n';
-        return kExitInputFailed;
-    }
-    if (!checkFolder(request.folder, streams))
-        return kExitInputFailed;
+    RgbaImage soughtPreview;
+    if (const auto refusal = checkSearch(request.scan, &soughtPreview))
+        return refused(*refusal, request, streams);
     return runScan(
-        request, streams,
-        [&request](AppState& state) {
-            state.values.var1 = request.picture;
-            state.values.var3 = request.threshold;
-            state.values.numberChosen = request.measure;
-            state.values.var5 = request.noRecursion;
-        },
-        start, QStringLiteral("cannot search with the picture '%1'").arg(request.picture),
+        request, streams, [&soughtPreview](AppState& state) { runCheckedSearch(state, soughtPreview); },
+        QStringLiteral("cannot search with the picture '%1'").arg(request.scan.picture),
         [](const AppState& state) { return state.ERRORlist; });
 }
 

@@ -10,6 +10,9 @@ namespace vantorix {
 
 enum class Preview { Upper, Lower };
 
+// The title of every box that says something went wrong or was refused.
+inline const QString kTitleOops = QStringLiteral("啊欧");
+
 // Everything the commands need of the window. The real window implements it; tests and
 // the command-line program pass their own. Message boxes return when the user closed
 // them; the answer is never used.

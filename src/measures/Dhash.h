@@ -49,4 +49,13 @@ class Dhash {
 };
 using _dhash = Dhash;
 
+// The score of a difference-code distance d, 100 for equal codes; each grid has its own
+// scale. Both searches and the duplicate groups score by these.
+constexpr double scoreFine(int d) { // 51 x 50
+    return (100.0 / (50.0 * 50.0)) * (2500 - d);
+}
+constexpr double scoreCoarse(int d) { // 7 x 6
+    return 100 - 2.38 * d;
+}
+
 } // namespace vantorix

@@ -15,6 +15,7 @@
 #include <windows.h> // before shellapi.h, which needs its types
 #include <shellapi.h>
 // clang-format on
+#include <io.h>
 #else
 #include <chrono>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -242,6 +244,14 @@ void showFolder(const std::filesystem::path& folder, LateRefusal late) {
         throw DesktopError(DesktopRefusal::NoOpener);
 #else
     spawnDetached("xdg-open", folder.native(), std::move(late));
+#endif
+}
+
+bool isTerminal(int fd) {
+#ifdef _WIN32
+    return _isatty(fd) != 0;
+#else
+    return isatty(fd) != 0;
 #endif
 }
 

@@ -79,4 +79,7 @@ void openDocument(const std::filesystem::path& file, LateRefusal late = {});
 // reporting as openDocument.
 void showFolder(const std::filesystem::path& folder, LateRefusal late = {});
 
+// True when the file descriptor `fd` is a terminal.
+bool isTerminal(int fd);
+
 } // namespace vantorix::platform

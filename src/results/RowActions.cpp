@@ -1,8 +1,8 @@
 #include "RowActions.h"
 
 #include "common/Diagnostics.h"
+#include "image/Picture.h"
 #include "platform/Platform.h"
-#include "scans/Search.h"
 
 namespace vantorix {
 
@@ -19,6 +19,16 @@ std::filesystem::path forDesktop(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+void showPic1(AppState& state) {
+    const Picture p = Picture::open(platform::toPath(state.values.var1));
+    state.window.showPreview(Preview::Upper, resize(p, 250, 165));
+}
+
+void showPic2(AppState& state, const std::filesystem::path& path) {
+    const Picture p = Picture::open(path);
+    state.window.showPreview(Preview::Lower, resize(p, 250, 165));
+}
 
 std::filesystem::path rowFile(const ResultRow& row) {
     if (!row.file.empty())

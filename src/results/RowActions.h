@@ -8,6 +8,11 @@
 
 namespace vantorix {
 
+// The sought picture (var1) in the upper preview; `path` in the lower one. Throw on failure,
+// leaving the preview as it was.
+void showPic1(AppState& state);
+void showPic2(AppState& state, const std::filesystem::path& path);
+
 // The table's mouse handlers; each writes its diagnostic line, then works on the selected
 // rows in table order. A picture that cannot be previewed or a file the desktop refuses
 // to open ends the handler at that row with a "啊欧" box naming it; a refused folder is

@@ -4,7 +4,6 @@
 #include "common/Diagnostics.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
-#include "scans/Search.h"
 
 #include <cerrno>
 #include <fstream>

@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 #include "scans/ResultRows.h"
-#include "scans/Search.h"
 
 #include <vector>
 

@@ -4,7 +4,6 @@
 #include "ResultRows.h"
 #include "ScanFeatures.h"
 #include "ScanLoop.h"
-#include "Search.h"
 #include "image/Picture.h"
 #include "measures/Colour.h"
 
@@ -20,10 +19,6 @@ struct Verdict {
 };
 
 } // namespace
-
-void SearchBW(AppState& state) {
-    runFolderScan(state, _S_BW);
-}
 
 void _S_BW(AppState& state) {
     const QString folder = state.values.var2;

@@ -5,7 +5,6 @@
 #include "ResultRows.h"
 #include "ScanFeatures.h"
 #include "ScanLoop.h"
-#include "Search.h"
 #include "common/Text.h"
 #include "image/Picture.h"
 #include "measures/Dhash.h"
@@ -40,10 +39,6 @@ struct Coded {
 };
 
 } // namespace
-
-void SearchRepeat(AppState& state) {
-    runFolderScan(state, _S_Repeat);
-}
 
 void _S_Repeat(AppState& state) {
     ResultTable& tree = state.tree;

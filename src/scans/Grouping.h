@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measures/Dhash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,7 @@ inline constexpr std::uint64_t kGroupCodeMask = (std::uint64_t(1) << kGroupCodeB
 
 // A picture's similarity to its leader, and whether it is close enough to join.
 constexpr double groupSimilarity(int distance) {
-    return 100 - 2.38 * distance;
+    return scoreCoarse(distance);
 }
 constexpr bool joinsGroup(double similarity) {
     return similarity >= 90;

@@ -1,63 +1,90 @@
 #include "Candidates.h"
-#include "ScanLoop.h"
+#include "Measures.h"
 #include "Search.h"
-#include "SearchScan.h"
-#include "image/Picture.h"
 #include "measures/Colour.h"
+#include "measures/Dhash.h"
 #include "measures/FileName.h"
 #include "measures/Histogram.h"
-#include "platform/Platform.h"
 
 namespace vantorix {
 
-// The sought picture's half of each measure is the same for every candidate, so it is
-// taken once before the loop; every score stays what the two-picture measure gives.
+namespace {
+
+template <GridSize grid, double (*scoreOf)(int)> CandidateScore codeScore(const SoughtPicture& sought) {
+    const auto code = std::make_shared<const DiffCode>(codeOfFeature(sought.feature(), grid));
+    return [code](const FeatureValue& v, const QString&) {
+        return scoreOf(Dhash::compCode(*code, codeOfFeature(v, grid)));
+    };
+}
+
+CandidateScore histogramScore(const SoughtPicture& sought) {
+    const auto histogram = std::make_shared<const RgbHistogram>(histogramOfFeature(sought.feature()));
+    return [histogram](const FeatureValue& v, const QString&) {
+        return 100 * compareHistograms(*histogram, histogramOfFeature(v));
+    };
+}
+
+CandidateScore colourScore(const SoughtPicture& sought) {
+    const Rgb colour = colourOfFeature(sought.feature());
+    return [colour](const FeatureValue& v, const QString&) {
+        return colourSimilarity(colour, colourOfFeature(v));
+    };
+}
+
+CandidateScore nameScore(const SoughtPicture& sought) {
+    // The candidate is still opened, for its pixel size (header); a file that is no picture
+    // fails there.
+    const QString stem = stemOf(baseNameOf(sought.pathText));
+    return [stem](const FeatureValue&, const QString& name) {
+        return 100 * characterOverlapRatio(stem, stemOf(name));
+    };
+}
+
+constexpr Measure kMeasureRows[] = {
+    {"dhash",
+     "特征码识图（纹理）",
+     {Feature::FineCode, [] { return computeCode(kGridFine); }, codeScore<kGridFine, scoreFine>, false},
+     SearchMeasure{Feature::CoarseCode, [] { return computeCode(kGridCoarse); },
+                   codeScore<kGridCoarse, scoreCoarse>, true}},
+    {"histogram",
+     "直方图识图（灰度明暗）",
+     {Feature::Histogram, [] { return computeHistogram(); }, histogramScore, false},
+     std::nullopt},
+    {"colour",
+     "主色调识图（色调）",
+     {Feature::Colour200, [] { return computeColour(kColourBox); }, colourScore, false},
+     std::nullopt},
+    {"name", "文件名相似度（文件名）", {Feature::Header, computeNothing, nameScore, false}, std::nullopt},
+};
+
+} // namespace
+
+constinit const std::span<const Measure> kMeasures{kMeasureRows};
+
+const Measure* measureAt(int index) {
+    if (index < 0 || std::size_t(index) >= kMeasures.size())
+        return nullptr;
+    return &kMeasures[std::size_t(index)];
+}
+
+void startSearch01(AppState& state) {
+    searchBy(state, *kMeasures[0].singleFolder);
+}
+
+void startSearch0(AppState& state) {
+    searchBy(state, kMeasures[0].search);
+}
 
 void startSearch1(AppState& state) {
-    const QString folder = state.values.var2;
-    const ScanFeatures::Compute compute = computeHistogram();
-    const auto soughtHistogram = std::make_shared<const RgbHistogram>(histogramOfFeature(
-        ScanFeatures(Feature::Histogram, false).get(platform::toPath(state.values.var1), compute)));
-    auto features = std::make_shared<ScanFeatures>(Feature::Histogram, true);
-    runSearch(
-        state, treeWalkSource(folder),
-        [soughtHistogram, features, compute](const Candidate& c) {
-            const FeatureValue v = features->get(c.path, compute);
-            const double score = 100 * compareHistograms(*soughtHistogram, histogramOfFeature(v));
-            return Scored{v.width, v.height, score};
-        },
-        kProgressWalk, features, folder);
+    searchBy(state, kMeasures[1].search);
 }
 
 void startSearch2(AppState& state) {
-    const QString folder = state.values.var2;
-    const ScanFeatures::Compute compute = computeColour(kColourBox);
-    const Rgb soughtColour = colourOfFeature(
-        ScanFeatures(Feature::Colour200, false).get(platform::toPath(state.values.var1), compute));
-    auto features = std::make_shared<ScanFeatures>(Feature::Colour200, true);
-    runSearch(
-        state, treeWalkSource(folder),
-        [soughtColour, features, compute](const Candidate& c) {
-            const FeatureValue v = features->get(c.path, compute);
-            const double score = colourSimilarity(soughtColour, colourOfFeature(v));
-            return Scored{v.width, v.height, score};
-        },
-        kProgressWalk, features, folder);
+    searchBy(state, kMeasures[2].search);
 }
 
 void startSearch3(AppState& state) {
-    const QString folder = state.values.var2;
-    const QString soughtStem = stemOf(baseNameOf(state.values.var1));
-    auto features = std::make_shared<ScanFeatures>(Feature::Header, true);
-    runSearch(
-        state, treeWalkSource(folder),
-        [soughtStem, features, compute = computeNothing()](const Candidate& c) {
-            // Opened for its pixel size only (header); a file that is no picture fails here.
-            const FeatureValue v = features->get(c.path, compute);
-            const double score = 100 * characterOverlapRatio(soughtStem, stemOf(c.name));
-            return Scored{v.width, v.height, score};
-        },
-        kProgressWalk, features, folder);
+    searchBy(state, kMeasures[3].search);
 }
 
 } // namespace vantorix

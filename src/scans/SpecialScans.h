@@ -4,12 +4,9 @@
 
 namespace vantorix {
 
-// The black-and-white scan: its command and its body.
-void SearchBW(AppState& state);
+// The bodies of the folder-only scans, run in the frame of their commands (SearchBW and
+// SearchRepeat): the black-and-white scan and the duplicate-group scan.
 void _S_BW(AppState& state);
-
-// The duplicate-group scan: its command and its body.
-void SearchRepeat(AppState& state);
 void _S_Repeat(AppState& state);
 
 } // namespace vantorix

@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 #include "cli/CliWindow.h"
 #include "cli/Output.h"
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "common/Text.h"
 #include "platform/Platform.h"
@@ -283,6 +284,31 @@ TEST_F(CliFolder, ExitStatusesAndTheirMessages) {
             EXPECT_TRUE(o.out.isEmpty());
             EXPECT_TRUE(o.err.startsWith("vantorix-cli: ")) << o.err.toStdString();
         }
+    }
+}
+
+TEST_F(CliFolder, RefusalsOfTheScanChecksKeepTheCommandLineWording) {
+    const QString missing = platform::toText(dir / "missing");
+    const QString text = platform::toText(dir / "tree" / "notes.txt");
+    test::writePngHeader(dir / "header-only.png", 64, 48);
+    const QString headerOnly = platform::toText(dir / "header-only.png");
+    const std::pair<QStringList, QString> cases[] = {
+        {{"search", missing, folder}, "vantorix-cli: cannot open the picture '" + missing + "': "},
+        {{"search", "", folder}, "vantorix-cli: cannot open the picture '': "},
+        {{"search", folder, folder}, "vantorix-cli: cannot open the picture '" + folder + "': "},
+        {{"search", sought, text}, "vantorix-cli: cannot list the folder '" + text + "': "},
+        {{"bw", missing}, "vantorix-cli: cannot list the folder '" + missing + "': "},
+        {{"duplicates", ""}, "vantorix-cli: cannot list the folder '': "},
+        {{"search", headerOnly, folder},
+         "vantorix-cli: 【所寻图片】无法解码，文件可能已损坏或不完整：" + headerOnly + "\n"},
+    };
+    for (const auto& [arguments, line] : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome o = runCli(arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(o.out.isEmpty());
+        EXPECT_TRUE(o.err.startsWith(line)) << o.err.toStdString();
+        EXPECT_EQ(o.err.count('\n'), 1) << o.err.toStdString();
     }
 }
 

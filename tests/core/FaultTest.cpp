@@ -1,4 +1,5 @@
 // Files and folders that change under a running command.
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
 #include "results/Saving.h"

@@ -1,5 +1,6 @@
 // Every scan over a folder of what real disks hold: damaged and disguised files, unusual
 // encodings, extreme sizes, links that loop or lead nowhere, names that are no valid text.
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
 #include "results/RowActions.h"

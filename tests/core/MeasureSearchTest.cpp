@@ -1,3 +1,4 @@
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
 #include "scans/Search.h"

@@ -1,4 +1,5 @@
 // Commands run from inside a scan's event processing, on the same table and error list.
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
 #include "results/RowActions.h"

@@ -1,4 +1,5 @@
 #include "scans/Search.h"
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "common/Text.h"
 #include "platform/Platform.h"

@@ -1,5 +1,6 @@
 // A JPEG and a lossless PNG of its decoded pixels are one picture: every measure must say so,
 // whatever their size, in both directions.
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "image/Picture.h"
 #include "image/Resample.h"

@@ -1,6 +1,7 @@
 #include "ScanOutcome.h"
 
 #include "Fixtures.h"
+#include "commands/Commands.h"
 #include "scans/Search.h"
 #include "scans/SpecialScans.h"
 
