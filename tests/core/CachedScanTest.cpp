@@ -1,5 +1,6 @@
 // Every scan through the feature cache: cold, warm and without it, a user sees the same.
 #include "cache/FeatureCache.h"
+#include "commands/Commands.h"
 #include "common/AppState.h"
 #include "platform/Platform.h"
 #include "scans/ResultRows.h"
