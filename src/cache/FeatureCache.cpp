@@ -367,6 +367,10 @@ fs::path FeatureCache::defaultFolder() {
 }
 
 std::shared_ptr<FeatureCache> FeatureCache::open(const fs::path& folder) {
+    // SQLite counts its memory under one process-wide lock by default; the workers' lookups
+    // would queue on it. Only possible before the library's first use.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!ec)
@@ -422,7 +426,8 @@ FeatureCache::~FeatureCache() {
     m_jobsReady.notify_all();
     m_thread.join();
     m_writer.reset();
-    m_readers.clear();
+    for (ReaderSlot& slot : m_readers)
+        slot.connection.reset();
     if (m_corrupt)
         setAside(m_file);
 }
@@ -443,29 +448,33 @@ void FeatureCache::runtimeFailure(int code, const char* what) {
                  .arg(QString::fromLatin1(what), fileText(m_file), QString::fromUtf8(sqlite3_errstr(code))));
 }
 
-std::unique_ptr<FeatureCache::Connection> FeatureCache::takeReader() {
-    {
-        std::lock_guard lock(m_readersMutex);
-        if (!m_readers.empty()) {
-            auto c = std::move(m_readers.back());
-            m_readers.pop_back();
-            return c;
+FeatureCache::ReaderSlot* FeatureCache::takeReader() {
+    const std::size_t own = std::hash<std::thread::id>{}(std::this_thread::get_id()) % kReaderSlots;
+    for (std::size_t k = 0; k < kReaderSlots; ++k) {
+        ReaderSlot& slot = m_readers[(own + k) % kReaderSlots];
+        if (slot.busy.exchange(true, std::memory_order_acquire))
+            continue;
+        if (!slot.connection) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(platform::pathBytes(m_file).c_str(), &db,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                sqlite3_close(db);
+                slot.busy.store(false, std::memory_order_release);
+                return nullptr;
+            }
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            // Pages read stay for the next lookups: a repeat scan reads the file from memory.
+            exec(db, "PRAGMA cache_size=-8192");
+            slot.connection = std::make_unique<Connection>(db);
         }
+        return &slot;
     }
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(platform::pathBytes(m_file).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return std::make_unique<Connection>(db);
+    return nullptr; // more lookups at once than slots: this one misses
 }
 
-void FeatureCache::giveBack(std::unique_ptr<Connection> reader) {
-    std::lock_guard lock(m_readersMutex);
-    m_readers.push_back(std::move(reader));
+void FeatureCache::giveBack(ReaderSlot* slot) {
+    if (slot)
+        slot->busy.store(false, std::memory_order_release);
 }
 
 std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& id, Feature feature) {
@@ -477,7 +486,8 @@ std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& i
         ++m_hits;
         return queued;
     }
-    std::unique_ptr<Connection> reader = takeReader();
+    ReaderSlot* slot = takeReader();
+    Connection* reader = slot ? slot->connection.get() : nullptr;
     std::optional<FeatureValue> found;
     sqlite3_stmt* s = nullptr;
     if (reader)
@@ -529,13 +539,14 @@ std::optional<FeatureValue> FeatureCache::lookup(const platform::FileIdentity& i
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW && isCorruption(rc))
         runtimeFailure(rc, "read");
-    if (reader)
-        giveBack(std::move(reader));
+    giveBack(slot);
     ++(found ? m_hits : m_misses);
     return found;
 }
 
 std::optional<FeatureValue> FeatureCache::recent(const platform::FileIdentity& id, Feature feature) {
+    if (!m_anyRecent.load(std::memory_order_acquire))
+        return std::nullopt;
     std::lock_guard lock(m_jobsMutex);
     if (m_recent.empty())
         return std::nullopt;
@@ -573,6 +584,7 @@ void FeatureCache::store(const platform::FileIdentity& id, const fs::path& path,
     std::lock_guard lock(m_jobsMutex);
     job.serial = m_queued + 1;
     m_recent[{id.device, id.inode, int(feature)}] = Recent{id, job.value, job.serial};
+    m_anyRecent.store(true, std::memory_order_release);
     m_jobs.push_back(std::move(job));
     ++m_queued;
     if (m_jobs.size() >= kBatchSize)
@@ -604,9 +616,14 @@ void FeatureCache::flush() {
 }
 
 void FeatureCache::endReads() {
-    std::lock_guard lock(m_readersMutex);
-    for (auto& reader : m_readers)
-        reader->endRead();
+    // A reader lent out now ends its read within the read window.
+    for (ReaderSlot& slot : m_readers) {
+        if (slot.busy.exchange(true, std::memory_order_acquire))
+            continue;
+        if (slot.connection)
+            slot.connection->endRead();
+        slot.busy.store(false, std::memory_order_release);
+    }
 }
 
 FeatureCache::Counters FeatureCache::counters() const {
@@ -637,6 +654,7 @@ void FeatureCache::writerLoop() {
                 if (!job.seen && it != m_recent.end() && it->second.serial == job.serial)
                     m_recent.erase(it);
             }
+            m_anyRecent.store(!m_recent.empty(), std::memory_order_release);
         }
         m_jobsDone.notify_all();
     }

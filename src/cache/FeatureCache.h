@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -97,8 +98,15 @@ class FeatureCache {
     struct Job;
 
     FeatureCache(std::filesystem::path file, sqlite3* writer);
-    std::unique_ptr<Connection> takeReader();
-    void giveBack(std::unique_ptr<Connection> reader);
+    // Reader connections, one per slot, lent to one lookup at a time. A thread starts at its
+    // own slot, so lookups on different threads take no common lock.
+    struct ReaderSlot {
+        std::atomic<bool> busy{false};
+        std::unique_ptr<Connection> connection;
+    };
+    static constexpr std::size_t kReaderSlots = 64;
+    ReaderSlot* takeReader();
+    static void giveBack(ReaderSlot* slot);
     void writerLoop();
     bool writeBatch(std::deque<Job>& jobs);
     void runtimeFailure(int code, const char* what);
@@ -106,8 +114,7 @@ class FeatureCache {
     std::filesystem::path m_file;
     std::unique_ptr<Connection> m_writer;
 
-    std::mutex m_readersMutex;
-    std::vector<std::unique_ptr<Connection>> m_readers;
+    std::array<ReaderSlot, kReaderSlots> m_readers;
 
     std::mutex m_jobsMutex;
     std::condition_variable m_jobsReady;
@@ -121,6 +128,7 @@ class FeatureCache {
         std::uint64_t serial = 0;
     };
     std::map<std::tuple<std::uint64_t, std::uint64_t, int>, Recent> m_recent;
+    std::atomic<bool> m_anyRecent{false}; // m_recent holds something: lookups take the lock
     std::optional<FeatureValue> recent(const platform::FileIdentity& id, Feature feature);
     std::uint64_t m_queued = 0;  // jobs ever queued
     std::uint64_t m_written = 0; // jobs ever taken and finished

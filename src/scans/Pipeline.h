@@ -63,11 +63,17 @@ template <class Result> class OrderedPipeline {
     bool finished() const { return m_exhausted && m_inFlight.empty(); }
 
   private:
-    struct Slot {
-        Candidate candidate;
+    // The candidates of one task share one wake-up: the window thread, when it waits, is woken
+    // once per task rather than once per candidate (a switch of threads costs more than a
+    // lookup in the cache).
+    struct Signal {
         std::mutex mutex;
         std::condition_variable ready;
-        bool done = false;
+    };
+    struct Slot {
+        Candidate candidate;
+        std::shared_ptr<Signal> signal;
+        std::atomic<bool> done{false}; // value and error are written before, read after
         std::optional<Result> value;
         std::exception_ptr error;
     };
@@ -104,6 +110,7 @@ template <class Result> class OrderedPipeline {
                 return;
             std::vector<std::shared_ptr<Slot>> task;
             task.reserve(std::size_t(perTask));
+            auto signal = std::make_shared<Signal>();
             while (int(task.size()) < perTask) {
                 std::optional<Candidate> c = m_source();
                 if (!c) {
@@ -113,12 +120,13 @@ template <class Result> class OrderedPipeline {
                 // Written here before the task is posted, read by the worker, taken back once done.
                 auto slot = std::make_shared<Slot>();
                 slot->candidate = std::move(*c);
+                slot->signal = signal;
                 m_inFlight.push_back(Pending{slot});
                 task.push_back(std::move(slot));
             }
             if (task.empty())
                 return;
-            WorkerPool::instance().post([task = std::move(task), work = m_work, pace = m_pace] {
+            WorkerPool::instance().post([task = std::move(task), signal, work = m_work, pace = m_pace] {
                 for (const std::shared_ptr<Slot>& slot : task) {
                     const auto started = std::chrono::steady_clock::now();
                     std::optional<Result> value;
@@ -133,11 +141,15 @@ template <class Result> class OrderedPipeline {
                                                     .count(),
                                                 std::memory_order_relaxed);
                     pace->items.fetch_add(1, std::memory_order_relaxed);
-                    std::lock_guard lock(slot->mutex);
                     slot->value = std::move(value);
                     slot->error = error;
-                    slot->done = true;
-                    slot->ready.notify_all();
+                    slot->done.store(true, std::memory_order_release);
+                    // A waiter that finds a finished candidate does not sleep; one that came
+                    // too early is woken at the first or the last of the task.
+                    if (slot == task.front() || slot == task.back()) {
+                        std::lock_guard lock(signal->mutex);
+                        signal->ready.notify_all();
+                    }
                 }
             });
         }
@@ -145,9 +157,12 @@ template <class Result> class OrderedPipeline {
 
     bool waitFor(Slot& slot) {
         for (;;) {
+            if (slot.done.load(std::memory_order_acquire))
+                return true;
             {
-                std::unique_lock lock(slot.mutex);
-                if (slot.ready.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.done; }))
+                std::unique_lock lock(slot.signal->mutex);
+                if (slot.signal->ready.wait_for(lock, std::chrono::milliseconds(10),
+                                                [&] { return slot.done.load(std::memory_order_acquire); }))
                     return true;
             }
             m_window.processEvents();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -44,8 +45,10 @@ FeatureValue ScanFeatures::get(const fs::path& path, const Compute& compute,
             *seenAs = id;
         if (id) {
             if (m_noteFiles) {
-                std::lock_guard lock(m_seenMutex);
-                m_seen.emplace_back(id->device, id->inode);
+                SeenStripe& stripe =
+                    m_seen[std::hash<std::thread::id>{}(std::this_thread::get_id()) % m_seen.size()];
+                std::lock_guard lock(stripe.mutex);
+                stripe.files.emplace_back(id->device, id->inode);
             }
             if (std::optional<FeatureValue> hit = m_cache->lookup(*id, m_feature)) {
                 if (hit->failed)
@@ -96,9 +99,10 @@ void ScanFeatures::walkCompleted(const QString& folderText) {
         return;
     const fs::path folder = platform::toPath(folderText);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
-    {
-        std::lock_guard lock(m_seenMutex);
-        seen.swap(m_seen);
+    for (SeenStripe& stripe : m_seen) {
+        std::lock_guard lock(stripe.mutex);
+        seen.insert(seen.end(), stripe.files.begin(), stripe.files.end());
+        stripe.files = {};
     }
     m_cache->prune((folder.is_absolute() ? folder : m_base / folder).lexically_normal(), std::move(seen));
 }

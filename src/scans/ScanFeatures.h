@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,8 +51,12 @@ class ScanFeatures {
     Feature m_feature;
     bool m_noteFiles;
     std::filesystem::path m_base; // turns relative paths into the absolute ones stored
-    std::mutex m_seenMutex;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_seen;
+    // Files met, in stripes chosen by thread, so workers noting files do not queue on one lock.
+    struct SeenStripe {
+        std::mutex mutex;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> files;
+    };
+    std::array<SeenStripe, 16> m_seen;
 };
 
 // The features of each measure, as the cache keeps them.
