@@ -5,6 +5,7 @@
 #include "ResultRows.h"
 #include "ScanFeatures.h"
 #include "ScanLoop.h"
+#include "WorkerPool.h"
 #include "common/Text.h"
 #include "image/Picture.h"
 #include "measures/Dhash.h"
@@ -84,17 +85,24 @@ void _S_Repeat(AppState& state) {
     std::vector<long long> groupOf(std::size_t(tree.size()), kOthers);
     ScanFeatures sizes(Feature::Header, false);
     const ScanFeatures::Compute headerOnly = computeNothing();
+    const auto listed = [&](std::size_t i) { return members[groups.leader[i]] >= 2; };
+    // The files as they are now, examined on every thread at once (an examination costs more
+    // than forming the row); what they show is used in index order below.
+    std::vector<std::optional<platform::FileFacts>> facts(codes.size());
+    WorkerPool::instance().forEachIndex(codes.size(), [&](std::size_t i) {
+        if (listed(i) && pictures[i].seenAs)
+            facts[i] = platform::fileFacts(pictures[i].path);
+    });
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        const std::size_t leader = groups.leader[i];
-        if (members[leader] < 2)
+        if (!listed(i))
             continue;
+        const std::size_t leader = groups.leader[i];
         const Coded& c = pictures[i];
         // The header again. A file still as pass 1 coded it has the size pass 1 read (what the
         // cache would answer); else it is read anew, and a file gone by now throws.
-        std::optional<platform::FileFacts> facts = c.seenAs ? platform::fileFacts(c.path) : std::nullopt;
         RowSource source{c.folderText, c.name, c.path, c.width, c.height};
-        if (facts && facts->identity == *c.seenAs) {
-            source.facts = &*facts;
+        if (facts[i] && facts[i]->identity == *c.seenAs) {
+            source.facts = &*facts[i];
         } else {
             const FeatureValue header = sizes.get(c.path, headerOnly);
             source.width = header.width;

@@ -1,6 +1,8 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace vantorix {
 
@@ -48,6 +50,35 @@ void WorkerPool::post(std::function<void()> task) {
         }
     }
     task();
+}
+
+void WorkerPool::forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body) {
+    constexpr std::size_t kChunk = 256;
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto work = [shared, count, &body] {
+        for (std::size_t from; (from = shared->next.fetch_add(kChunk)) < count;)
+            for (std::size_t i = from; i < std::min(count, from + kChunk); ++i)
+                body(i);
+    };
+    const int helpers = int(std::min<std::size_t>(std::size_t(threadCount()), count / kChunk));
+    shared->running = helpers;
+    for (int h = 0; h < helpers; ++h)
+        post([shared, work] {
+            work();
+            std::lock_guard lock(shared->mutex);
+            if (--shared->running == 0)
+                shared->done.notify_all();
+        });
+    work();
+    // `body` lives on this caller's stack: wait until no helper can call it any more.
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait(lock, [&] { return shared->running == 0; });
 }
 
 void WorkerPool::run() {

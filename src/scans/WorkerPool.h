@@ -20,6 +20,9 @@ class WorkerPool {
     void setThreadCount(int count);
     int threadCount() const;
     void post(std::function<void()> task);
+    // Calls `body(i)` for every i below `count`, on the workers and the calling thread at once,
+    // and returns when all calls returned. `body` must not throw.
+    void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body);
     // Runs what is queued, then joins the threads. Call before the image library shuts down.
     void shutdown();
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace vantorix {
@@ -85,6 +87,20 @@ TEST_P(PipelineTest, WorkerThreadsChangeNothingAUserSees) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScan, PipelineTest, ::testing::ValuesIn(kScans),
                          [](const ::testing::TestParamInfo<ScanCase>& p) { return p.param.name; });
+
+// Every index once, whatever the pool: inline, one worker, more workers than chunks of work.
+TEST(WorkerPoolTest, ForEachIndexCallsEachIndexOnce) {
+    for (const int threads : {0, 1, 3}) {
+        for (const std::size_t count : {std::size_t(0), std::size_t(5), std::size_t(10'007)}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " indexes");
+            PoolSize pool(threads);
+            std::vector<std::atomic<int>> calls(count);
+            WorkerPool::instance().forEachIndex(count, [&](std::size_t i) { calls[i].fetch_add(1); });
+            EXPECT_TRUE(
+                std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& c) { return c == 1; }));
+        }
+    }
+}
 
 } // namespace
 } // namespace vantorix
