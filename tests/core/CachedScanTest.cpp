@@ -7,6 +7,7 @@
 #include "scans/Search.h"
 #include "scans/SpecialScans.h"
 #include "scans/WorkerPool.h"
+#include "support/CacheWarnings.h"
 #include "support/Fixtures.h"
 #include "support/ScanOutcome.h"
 
@@ -30,15 +31,7 @@ class ActiveCache {
     ActiveCache& operator=(const ActiveCache&) = delete;
 };
 
-class QuietWarnings {
-  public:
-    QuietWarnings() {
-        setCacheWarningSink([this](const QString& line) { lines << line; });
-    }
-    ~QuietWarnings() { setCacheWarningSink({}); }
-    QStringList lines;
-};
-
+using QuietWarnings = test::CacheWarningCapture;
 using test::expectSameOutcome;
 using test::kScans;
 using test::Outcome;
@@ -63,18 +56,7 @@ class CachedScan : public ::testing::TestWithParam<ScanCase> {
         dir = new test::TempDir;
         fs::create_directories(tree());
         test::makeHostileTree(tree(), platform::toText(tree()));
-        for (int i = 0; i < 12; ++i) {
-            const fs::path file = tree() / ("mix" + std::to_string(i) + (i % 3 ? ".jpg" : ".png"));
-            if (i % 5 == 1)
-                test::writeImage(test::makeImage(80, 60,
-                                                 [i](int x, int y) {
-                                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
-                                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
-                                                 }),
-                                 file, i % 3 ? "jpg" : "png");
-            else
-                test::writeImage(test::photoLike(80, 60, i % 4), file, i % 3 ? "jpg" : "png");
-        }
+        test::writeMixedPictures(tree(), 12, false);
         test::writeImage(test::photoLike(80, 60, 1), *dir / "sought.png", "png");
     }
     static void TearDownTestSuite() {

@@ -1,5 +1,6 @@
 // The feature cache on its own: what it keeps, when it misses, pruning, damage.
 #include "cache/FeatureCache.h"
+#include "support/CacheWarnings.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileIdentity;
 
-// Collects the cache's warning lines while alive.
-class WarningCapture {
-  public:
-    WarningCapture() {
-        setCacheWarningSink([this](const QString& line) { lines << line; });
-    }
-    ~WarningCapture() { setCacheWarningSink({}); }
-    QStringList lines;
-};
+using WarningCapture = test::CacheWarningCapture;
 
 FeatureValue fine(std::uint64_t seed) {
     FeatureValue v;

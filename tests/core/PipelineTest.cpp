@@ -43,20 +43,7 @@ class PipelineTest : public ::testing::TestWithParam<ScanCase> {
         test::makeHostileTree(tree->path(), tree->text());
         // Enough pictures to keep every worker busy: twins, grey ones and unreadable ones
         // mixed in, also directly in the search folder for the single-folder scan.
-        for (int i = 0; i < 24; ++i) {
-            const fs::path file = tree->path() / ("mix" + std::to_string(i) + (i % 3 ? ".jpg" : ".png"));
-            if (i % 7 == 3)
-                test::writeText(file, "unreadable");
-            else if (i % 5 == 1)
-                test::writeImage(test::makeImage(80, 60,
-                                                 [i](int x, int y) {
-                                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
-                                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
-                                                 }),
-                                 file, i % 3 ? "jpg" : "png");
-            else
-                test::writeImage(test::photoLike(80, 60, i % 4), file, i % 3 ? "jpg" : "png");
-        }
+        test::writeMixedPictures(tree->path(), 24, true);
         test::writeImage(test::photoLike(80, 60, 1), tree->path() / "sought.png", "png");
     }
     static void TearDownTestSuite() {

@@ -243,6 +243,24 @@ void writeTruncated(const fs::path& source, const fs::path& target, std::size_t 
     writeText(target, all.substr(0, std::min(bytes, all.size())));
 }
 
+void writeMixedPictures(const fs::path& folder, int count, bool unreadable) {
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = folder / ("mix" + std::to_string(i) + (i % 3 ? ".jpg" : ".png"));
+        const std::string format = i % 3 ? "jpg" : "png";
+        if (unreadable && i % 7 == 3)
+            writeText(file, "unreadable");
+        else if (i % 5 == 1)
+            writeImage(makeImage(80, 60,
+                                 [i](int x, int y) {
+                                     const auto v = std::uint8_t((x * 3 + y * i) % 256);
+                                     return std::array<std::uint8_t, 4>{v, v, v, 255};
+                                 }),
+                       file, format);
+        else
+            writeImage(photoLike(80, 60, i % 4), file, format);
+    }
+}
+
 std::vector<HostileEntry> makeHostileTree(const fs::path& root, const QString& rootText) {
     std::vector<HostileEntry> entries;
     const auto add = [&](const fs::path& relative, HostileEntry::Kind kind) {

@@ -85,6 +85,10 @@ struct HostileEntry {
 };
 std::vector<HostileEntry> makeHostileTree(const std::filesystem::path& root, const QString& rootText);
 
+// `count` pictures "mix<i>" beside each other, JPEG and PNG: photograph-like ones and grey
+// ones; with `unreadable`, every seventh from the fourth on is text under a picture's name.
+void writeMixedPictures(const std::filesystem::path& folder, int count, bool unreadable);
+
 // A window that records what the commands do and answers every message box at once.
 class FakeWindow : public Window {
   public:
